@@ -1,0 +1,45 @@
+# make run   - install packages, build, write the sample data and start the game
+# make test  - install packages, build, run every test (under xvfb-run without a display),
+#              then the unit tests again in a sanitizer build
+# make bench - build and run the benchmarks
+
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+
+XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
+
+.PHONY: deps build run test test-main test-asan bench fuzz clean
+
+deps:
+	@scripts/deps
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD)/bin && ./skelvane $(ARGS)
+
+test: test-main test-asan
+
+test-main: build
+	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DSKELVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+
+bench: build
+	scripts/bench $(BUILD)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSKELVANE_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/fuzz build-fuzz
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
