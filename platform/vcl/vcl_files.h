@@ -1,0 +1,43 @@
+// Files as the program names them: logical paths with backslashes, relative to the current
+// directory (DATAS once start-up has changed into it), each component matched without regard
+// to ASCII case as the Windows file system did.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Maps a logical path to a file-system path. Backslashes become slashes; every existing
+// component is matched without regard to case; from the first component that does not exist
+// on, the rest is kept as written (so a new file can be created there). A path with an empty
+// component ("A\\\\B", "\\A" is absolute) never matches anything: the result is empty.
+std::string ResolvePath(const std::string& logical);
+
+bool FileExists(const std::string& logical);
+bool DirectoryExists(const std::string& logical);
+
+// The whole file; raises EFOpenError when it cannot be opened or read.
+std::vector<std::uint8_t> LoadFileBytes(const std::string& logical);
+// Writes to a temporary file in the same folder, flushes it and renames it over the old one,
+// so that a crash never leaves half a file. Raises EFCreateError.
+void SaveFileBytes(const std::string& logical, const std::vector<std::uint8_t>& bytes);
+
+bool DeleteFile(const std::string& logical);
+// Creates the directory and any missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& logical);
+bool SetCurrentDir(const std::string& logical);
+std::string GetCurrentDir();
+
+enum class TFindKind { Files, Directories };
+// The names (without directory) of the entries matching a mask such as "Sounds\\S*.H4V"
+// ('*' and '?' in the last component, matched without regard to case), sorted without regard
+// to case as Windows returned them. Names beginning with a dot are left out.
+std::vector<std::string> FindFiles(const std::string& mask, TFindKind kind = TFindKind::Files);
+
+// Wildcard match of a single name, without regard to ASCII case.
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+// "A\\B\\C.TXT" -> "A\\B\\" and "C.TXT" (either separator is accepted).
+std::string ExtractFilePath(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+// The directory holding the running program.
+std::string ProgramDirectory();
