@@ -3,6 +3,10 @@
 #include "platform/vcl/vcl_files.h"
 #include "platform/vcl/vcl_random.h"
 
+TEncrypt* Encrypt = nullptr;
+std::int32_t AssetKeyBase = 0;
+std::int32_t DataKeyBase = 0;
+
 std::int32_t TEncrypt::KeyFromName(const std::string& FileName, std::int32_t Base, bool Add) const {
   if (Base == 0) return 0;
   // Summed modulo 2^32: equal to the plain sum for every real path, and never undefined.

@@ -33,3 +33,10 @@ class TEncrypt {
   // The bytes enciphered with the key derived from the path and Base, written whole.
   void SaveFile(const std::string& FileName, std::int32_t Base, const TMemoryStream& Stream) const;
 };
+
+// The one cipher object, made by the start-up, and the two base keys it sets (both hold
+// DATA_FILE_KEY_BASE): AssetKeyBase for pictures, meshes, sounds, music, fonts, list and info
+// files; DataKeyBase for settings, level, record and layout files.
+extern TEncrypt* Encrypt;
+extern std::int32_t AssetKeyBase;
+extern std::int32_t DataKeyBase;
