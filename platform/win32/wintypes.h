@@ -35,3 +35,25 @@ struct RECT {
 struct POINT {
   LONG x = 0, y = 0;
 };
+
+using SHORT = std::int16_t;
+using ATOM = WORD;
+using UINT_PTR = std::uintptr_t;
+using LPCSTR = const char*;
+using LPSTR = char*;
+using LPVOID = void*;
+
+// Handles are opaque pointers to structures of the layer (see platform/win32/win32.h).
+struct HWND__;
+struct HINSTANCE__;
+struct HICON__;
+struct HCURSOR__;
+struct HBRUSH__;
+struct HMENU__;
+using HWND = HWND__*;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+using HICON = HICON__*;
+using HCURSOR = HCURSOR__*;
+using HBRUSH = HBRUSH__*;
+using HMENU = HMENU__*;
