@@ -1,6 +1,6 @@
 # make run   - install packages, build, write the sample data and start the game
 # make test  - install packages, build, run every test (under xvfb-run without a display),
-#              then the unit tests again in a sanitizer build
+#              the unit tests again in a sanitizer build, and each fuzz target briefly
 # make bench - build and run the benchmarks
 
 JOBS ?= $(shell nproc)
@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
-.PHONY: deps build run test test-main test-asan bench fuzz clean
+.PHONY: deps build run test test-main test-asan test-fuzz bench fuzz clean
 
 deps:
 	@scripts/deps
@@ -22,7 +22,7 @@ build: deps
 run: build
 	cd $(BUILD)/bin && ./skelvane $(ARGS)
 
-test: test-main test-asan
+test: test-fuzz test-asan test-main
 
 test-main: build
 	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
@@ -36,10 +36,14 @@ test-asan: deps
 bench: build
 	scripts/bench $(BUILD)
 
+FUZZ_SECONDS ?= 10
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSKELVANE_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
-	scripts/fuzz build-fuzz
+	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+
+test-fuzz: fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,44 +1,9 @@
-#include "tools/mkdata/mkdata.h"
-
+// The sample-data maker's entry: writes the whole DATAS folder named on the command line.
 #include <cstdio>
 #include <exception>
 
-#include "engine/u_Encrypt.h"
-#include "platform/vcl/vcl_files.h"
-
-TBytes ToBytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
-
-TDataWriter::TDataWriter(std::string datasDir) : datasDir_(std::move(datasDir)) {
-  if (!ForceDirectories(datasDir_)) throw EFCreateError(datasDir_, "cannot create the data folder");
-}
-
-std::string TDataWriter::Full(const std::string& logicalPath) const { return datasDir_ + "\\" + logicalPath; }
-
-void TDataWriter::MakeDir(const std::string& logicalPath) {
-  if (!ForceDirectories(Full(logicalPath))) throw EFCreateError(logicalPath, "cannot create folder");
-}
-
-void TDataWriter::WriteAsset(const std::string& logicalPath, const TBytes& plainBytes) {
-  MakeDir(ExtractFilePath(logicalPath).empty() ? "." : ExtractFilePath(logicalPath));
-  TEncrypt enc;
-  TMemoryStream s;
-  s.Memory = plainBytes;
-  enc.CryptKeyed(s, 0, enc.KeyFromName(logicalPath, DATA_FILE_KEY_BASE, false), false);
-  s.SaveToFile(Full(logicalPath));
-  written_.push_back(logicalPath);
-}
-
-void TDataWriter::WriteLines(const std::string& logicalPath, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  WriteAsset(logicalPath, ToBytes(text));
-}
-
-void TDataWriter::WritePlain(const std::string& logicalPath, const TBytes& bytes) {
-  MakeDir(ExtractFilePath(logicalPath).empty() ? "." : ExtractFilePath(logicalPath));
-  SaveFileBytes(Full(logicalPath), bytes);
-  written_.push_back(logicalPath);
-}
+#include "tools/mkdata/mk_3ds.h"
+#include "tools/mkdata/mkdata.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -48,6 +13,7 @@ int main(int argc, char** argv) {
   try {
     TDataWriter w(argv[1]);
     WriteStartupFiles(w);
+    WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
     WriteFileList(w);  // last: it names everything written before it
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());
