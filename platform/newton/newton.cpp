@@ -696,6 +696,8 @@ void NewtonReleaseCollision(const NewtonWorld* cw, const NewtonCollision* collis
   if (--c->refs <= 0) const_cast<NewtonWorld*>(cw)->FreeCollision(c);
 }
 
+int NewtonWorldGetCollisionCount(const NewtonWorld* world) { return static_cast<int>(world->collisions.size()); }
+
 // --------------------------------------------------------------------------------------- Bodies
 
 namespace {

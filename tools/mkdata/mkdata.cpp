@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     TDataWriter w(argv[1]);
     WriteStartupFiles(w);
     WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
+    WriteSampleCollisions(w);
     WriteFileList(w);  // last: it names everything written before it
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());

@@ -39,4 +39,5 @@ TBytes ToBytes(const std::string& s);
 
 // The pieces of the sample data, each in its own file.
 void WriteStartupFiles(TDataWriter& w);   // folders, list and settings files start-up reads
+void WriteSampleCollisions(TDataWriter& w);  // COLS: ground, sockle, stone shapes (plain)
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
