@@ -3,7 +3,9 @@
 // How the calls map:
 // - A world is a btDiscreteDynamicsWorld without gravity of its own: bodies get their forces
 //   only from their force callbacks, run in Bullet's pre-tick callback (static and sleeping
-//   bodies get none). One NewtonUpdate is one Bullet step (stepSimulation(dt, 0)).
+//   bodies get none). One NewtonUpdate of dt is kInternalSteps Bullet steps of equal length
+//   (stepSimulation(dt / k, 0)); force and contact callbacks run in each of them, the
+//   transform and leave-world callbacks once when the update ends.
 // - Contacts: a near callback on the dispatcher runs Bullet's narrow phase for the pair, then
 //   walks the pair's manifolds (the child manifolds of compounds too) and hands the pair to the
 //   group pair's begin / process / end callbacks before the solver runs. Points farther apart
@@ -24,6 +26,7 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -43,7 +46,10 @@ constexpr int kMaxGroups = 64;
 constexpr btScalar kMargin = 0.005f;
 constexpr btScalar kReportDistance = 0.005f;
 constexpr btScalar kStaticSlip = 0.1f;
-constexpr int kSolverIterations = 30;
+constexpr int kSolverIterations = 40;
+// Solver steps per update: a tower of ten stones jitters at 1/61 s steps whatever the
+// iteration count, and stands still at two half steps.
+constexpr int kInternalSteps = 2;
 constexpr int kChamferSegments = 32;
 constexpr int kMaxCompoundParts = 4096;
 
@@ -101,6 +107,7 @@ struct NewtonCollision {
   std::vector<float> vertices;
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btTriangleInfoMap> edges;  // smooths contacts on the edges between its triangles
 
   btCollisionShape* BodyShape() const { return offsetShape ? offsetShape.get() : shape.get(); }
 };
@@ -340,7 +347,24 @@ void NewtonWorld::FreeCollision(NewtonCollision* c) {
 
 // ---------------------------------------------------------------------------------------- World
 
-NewtonWorld* NewtonCreate() { return new NewtonWorld(); }
+namespace {
+
+// Contacts with a tree get their normals corrected on the edges between its triangles, so a
+// body sliding or resting across an inner edge does not bump (Bullet calls this for bodies
+// flagged with CF_CUSTOM_MATERIAL_CALLBACK: the bodies made from trees).
+bool TreeContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                      const btCollisionObjectWrapper* w1, int part1, int index1) {
+  btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+  btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+  return false;
+}
+
+}  // namespace
+
+NewtonWorld* NewtonCreate() {
+  gContactAddedCallback = TreeContactAdded;
+  return new NewtonWorld();
+}
 
 void NewtonDestroy(const NewtonWorld* cw) {
   if (!cw) return;
@@ -367,7 +391,8 @@ int NewtonUpdate(const NewtonWorld* cw, dFloat timestep) {
   auto* w = const_cast<NewtonWorld*>(cw);
   if (!std::isfinite(timestep) || timestep <= 0 || w->inUpdate) return 0;
   w->inUpdate = true;
-  w->dynamics.stepSimulation(timestep, 0, timestep);
+  for (int k = 0; k < kInternalSteps; ++k)
+    w->dynamics.stepSimulation(timestep / kInternalSteps, 0, timestep / kInternalSteps);
 
   float m[16];
   for (std::size_t i = 0; i < w->bodies.size(); ++i) {
@@ -668,6 +693,8 @@ NewtonCollision* NewtonCreateTreeCollisionFromSerialization(const NewtonWorld* w
   auto* s = new btBvhTriangleMeshShape(c->mesh.get(), true);
   s->setMargin(kMargin);
   c->shape.reset(s);
+  c->edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(s, c->edges.get());
   const_cast<NewtonWorld*>(world)->collisions.insert(c);
   return c;
 }
@@ -730,6 +757,8 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* cw, const NewtonCollision* colli
   info.m_restitution = 0;
   b->rb = std::make_unique<btRigidBody>(info);
   b->rb->setUserPointer(b);
+  if (b->collision->kind == NewtonCollision::Tree)
+    b->rb->setCollisionFlags(b->rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   b->index = w->bodies.size();
   w->bodies.push_back(b);
   AddToWorld(b);

@@ -5,11 +5,13 @@
 //
 // What callers rely on:
 // - All callbacks run inside NewtonUpdate (and the destructor callback inside NewtonDestroyBody
-//   or NewtonDestroy), on the caller's thread. One NewtonUpdate is one simulation step.
+//   or NewtonDestroy), on the caller's thread. One NewtonUpdate is one step for the caller: the
+//   transform and leave-world callbacks run once at its end; inside, the solver takes two half
+//   steps, and force and contact callbacks run in each.
 // - Per close body pair whose groups have a collision callback: begin(material, body0, body1)
 //   (0 drops the pair for this step), then process(material, contact) once per contact (0 drops
 //   that contact before the solver sees it), then end(material); one pair at a time.
-// - The force callback of every moving body runs once per step; NewtonBodySetForce,
+// - The force callback of every moving body runs in every solver step; NewtonBodySetForce,
 //   NewtonBodyAddForce and NewtonBodyAddTorque only act inside the body's own force callback.
 // - An exception thrown by a callback does not travel through Bullet: the layer catches it at
 //   its boundary, finishes the step (the pair of a throwing begin or process is dropped) and

@@ -35,7 +35,13 @@ float FirstContactHeight(const std::vector<std::uint8_t>& bytes, float dropFrom)
   TScene s;
   auto ground = s.World.CreateMaterial();
   auto probe = s.World.CreateMaterial();
-  TWKEvent watch;
+  struct TFirst : TWKEvent {
+    float Height = std::numeric_limits<float>::quiet_NaN();
+    void OnEnd() override {
+      TWKEvent::OnEnd();
+      if (FContactCount > 0 && std::isnan(Height)) Height = FPosition.y;
+    }
+  } watch;
   ground->SetCollisionEvent(probe->GetGroupID(), &watch);
   TKRCollision* shape = s.Shape(bytes);
   s.Body(shape, 0, At(0, 0, 0), ground->GetGroupID());
@@ -45,7 +51,7 @@ float FirstContactHeight(const std::vector<std::uint8_t>& bytes, float dropFrom)
   TKRBody* p = s.Body(s.Shape(w.Bytes), 1, At(1, dropFrom, 0), probe->GetGroupID());
   watch.WatchBody(p);
   for (int i = 0; i < 200 && !watch.HasTouched(); ++i) s.World.Update(1.0f / 240);
-  return watch.HasTouched() ? watch.FPosition.y : std::numeric_limits<float>::quiet_NaN();
+  return watch.Height;
 }
 
 TEST(CollisionFile, EveryPartTypeWithItsOffset) {
@@ -157,14 +163,14 @@ TEST(CollisionFile, UnusableFilesAreRefusedWithoutAShape) {
       {"flat hull", raw([](TColWriter& w) { w.PartCount(1); w.Hull({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}}); }), "no volume"},
       {"bad tree index", raw([](TColWriter& w) { w.PartCount(1); w.Tree({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 0, 1}}}, {{{0, 1, 3}}}); }), "tree data"},
       {"tree in compound", raw([](TColWriter& w) { w.PartCount(2); w.Box(1, 1, 1, TColWriter::Translation(0, 0, 0)); w.Tree({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 0, 1}}}, {{{0, 1, 2}}}); }), "compound"},
-      {"tree magic", Truncate(SampleGroundCol(), 6), "tree data"},
+      {"tree magic", Truncate(SampleTreeGroundCol(), 6), "tree data"},
   };
   // Huge tree counts in an otherwise valid header.
-  std::vector<std::uint8_t> hugeTree = SampleGroundCol();
+  std::vector<std::uint8_t> hugeTree = SampleTreeGroundCol();
   hugeTree[5 + 8] = 0xff, hugeTree[5 + 9] = 0xff, hugeTree[5 + 10] = 0xff, hugeTree[5 + 11] = 0x7f;
   cases.push_back({"huge tree", hugeTree, "tree data"});
   // Every shorter prefix of valid files is refused.
-  for (const auto& valid : {two.Bytes, SampleGroundCol(), SampleStoneCol(3)})
+  for (const auto& valid : {two.Bytes, SampleTreeGroundCol(), SampleStoneCol(3)})
     for (size_t n = 0; n < valid.size(); ++n) cases.push_back({"truncated", Truncate(valid, n), "Collision file"});
 
   TKRWorld world;
@@ -180,7 +186,7 @@ TEST(CollisionFile, UnusableFilesAreRefusedWithoutAShape) {
     EXPECT_EQ(NewtonWorldGetCollisionCount(world.GetHandle()), 0);  // nothing left behind
   }
   // The valid files themselves are read.
-  for (const auto& valid : {two.Bytes, SampleGroundCol(), SampleStoneCol(3)})
+  for (const auto& valid : {two.Bytes, SampleTreeGroundCol(), SampleStoneCol(3)})
     EXPECT_NO_THROW(TKRCollision::CreateFromStream(world.GetHandle(), StreamOf(valid)));
 }
 

@@ -55,9 +55,13 @@ TEST(PhysicsContacts, BeginProcessEndOnePairAtATime) {
   // Only whole groups B P* E, never one pair's callbacks inside another's.
   int open = 0;
   for (char c : rec.Log) {
-    if (c == 'B') EXPECT_EQ(open++, 0);
-    if (c == 'P') EXPECT_EQ(open, 1);
-    if (c == 'E') EXPECT_EQ(--open, 0);
+    if (c == 'B') {
+      EXPECT_EQ(open++, 0);
+    } else if (c == 'P') {
+      EXPECT_EQ(open, 1);
+    } else {
+      EXPECT_EQ(--open, 0);
+    }
   }
   EXPECT_EQ(open, 0);
   EXPECT_GT(rec.Processed, 0);
@@ -79,11 +83,14 @@ TEST(PhysicsContacts, DroppedPairOrContactLetsTheBoxFallThrough) {
     s.Ground->SetCollisionEvent(s.Stones->GetGroupID(), mode == NilEvent ? nullptr : &rec);
     TKRBody* b = s.Stone(0, 0.6f);
     s.Run(1.5f);
-    if (mode == Keep)
+    if (mode == Keep) {
       EXPECT_NEAR(Position(b).y, 0.5f, 0.02f);
-    else
+    } else {
       EXPECT_LT(Position(b).y, -2.0f);
-    if (mode == DropPair) EXPECT_EQ(rec.Log.find('P'), std::string::npos);  // no process after a dropped begin
+    }
+    if (mode == DropPair) {
+      EXPECT_EQ(rec.Log.find('P'), std::string::npos);  // no process after a dropped begin
+    }
   }
 }
 

@@ -80,13 +80,21 @@ class TColWriter {
   }
 };
 
-// The sample shapes. Ground: a flat square at height -2; sockle: a 6 x 2 x 3 block whose top
+// The sample shapes. Ground: a flat slab 300 x 300 with its top at height -2; sockle: a 6 x 2 x 3 block whose top
 // is at height 0 (standing on the ground); stones are one unit deep, centred on their centre
 // of mass.
 constexpr float kSampleGroundHeight = -2.0f;
 constexpr float kSampleSockleWidth = 6.0f;
 
 inline std::vector<std::uint8_t> SampleGroundCol() {
+  TColWriter w;
+  w.PartCount(1);
+  w.Box(300, 1, 300, TColWriter::Translation(0, kSampleGroundHeight - 0.5f, 0));
+  return w.Bytes;
+}
+
+// A flat ground as a static triangle mesh, the same top as SampleGroundCol.
+inline std::vector<std::uint8_t> SampleTreeGroundCol() {
   TColWriter w;
   w.PartCount(1);
   const float h = kSampleGroundHeight, e = 150;
