@@ -47,9 +47,9 @@ TEST(PhysicsWorld, SubStepTable) {
   };
   for (const TSubStepCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "dt " << c.Dt << " sub-step " << c.SubStep);
+    TStepRecorder rec;  // events outlive the bodies they serve
     TScene s;
     s.World.FSubStep = c.SubStep;
-    TStepRecorder rec;
     TKRBody* b = s.Body(s.Shape(BoxCol(1, 1, 1)), 1, At(0, 0, 0), 0, &rec);
     b->SetVelocity({1, 0, 0});  // no force: x advances by the step length each step
     s.World.Update(c.Dt);
@@ -106,8 +106,8 @@ TEST(PhysicsWorld, GravityReplacesTheForceAndKeepsItsDirectionWhenGivenZero) {
 }
 
 TEST(PhysicsWorld, FollowTargetSettlesBelowItsTargetAndTurnsToItsAxes) {
-  TScene s;
   TZXFollowTarget follow(TKRVector(0, 0, 0));
+  TScene s;
   TKRMatrix target, turn;
   D3DXMatrixRotationY(&turn, 0.5f);
   target = turn * At(2, 10, -1);
