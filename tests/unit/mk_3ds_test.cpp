@@ -5,6 +5,7 @@
 
 #include "engine/u_vx3dsloader.h"
 #include "tools/mkdata/mk_3ds.h"
+#include "tools/mkdata/col_writer.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
       {"L", SampleStone(3), 3, {-0.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
       {"T", SampleStone(4), 4, {-1.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
       {"prism", SampleStone(5), prism, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
-      {"sockle", SampleSockle(), 24, {-3, -1, -2}, {3, 0, 2}},
+      {"sockle", SampleSockle(), 24, {-3, -2, -1.5f}, {3, 0, 1.5f}},  // as COLS\\SOCKLE\\DEFAULT.COL
       {"top goal", SampleGoalMarker('T'), 10 * 0.01, {-5, -0.05f, -0.05f}, {5, 0.05f, 0.05f}},
       {"side goal", SampleGoalMarker('L'), 2 * 0.01, {-0.05f, -1, -0.05f}, {0.05f, 1, 0.05f}},
       {"silhouette cell", SampleSilhouetteCell(), 0.05, {-0.5f, -0.5f, -0.025f}, {0.5f, 0.5f, 0.025f}},
@@ -126,7 +127,7 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
     EXPECT_TRUE(Near(lo, c.lo)) << c.what << " min " << lo.x << "," << lo.y << "," << lo.z;
     EXPECT_TRUE(Near(hi, c.hi)) << c.what << " max " << hi.x << "," << hi.y << "," << hi.z;
   }
-  // The ground: one upward face at y = -3.
+  // The ground: one upward face at the top of COLS\\G.COL.
   T3DModel g = Read(SampleGround());
   ASSERT_EQ(g.Objects[0].FaceCount, 2);
   for (const T3DFace& f : g.Objects[0].Faces) {
@@ -134,7 +135,7 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
     D3DXVECTOR3 n, cb = v[f[2]] - v[f[1]], ab = v[f[0]] - v[f[1]];
     D3DXVec3Cross(&n, &cb, &ab);
     EXPECT_GT(n.y, 0);
-    EXPECT_EQ(v[f[0]].y, -3.0f);
+    EXPECT_EQ(v[f[0]].y, kSampleGroundHeight);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/mkdata/mk_3ds.h"
 
+#include "tools/mkdata/col_writer.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -373,13 +375,13 @@ T3DSWriter SampleStone(int Shape) {
 
 T3DSWriter SampleSockle() {
   return OneObject("Sockle", Mat("SOCKLE", "SOCKLE.PNG", 200, 200, 200),
-                   [](T3DSWriterObject& o) { AddBox(o, {-3, -1, -2}, {3, 0, 2}); });
+                   [](T3DSWriterObject& o) { AddBox(o, {-kSampleSockleWidth / 2, -2, -1.5f}, {kSampleSockleWidth / 2, 0, 1.5f}); });
 }
 
 T3DSWriter SampleGround() {
   return OneObject("Ground", Mat("GROUND", "GROUND.PNG", 255, 255, 255), [](T3DSWriterObject& o) {
     // The upper face only, its texture repeated every five units.
-    AddQuad(o, {0, -3, 0}, {0, 0, 50}, {50, 0, 0}, 20, 20);
+    AddQuad(o, {0, kSampleGroundHeight, 0}, {0, 0, 50}, {50, 0, 0}, 20, 20);
   });
 }
 
@@ -406,7 +408,7 @@ T3DSWriter SampleAddOn() {
   w.FirstFrame = 0;
   w.LastFrame = 100;
 
-  const D3DXVECTOR3 towerBase(9, -3, 3);
+  const D3DXVECTOR3 towerBase(9, kSampleGroundHeight, 3);
   const D3DXVECTOR3 hub(9, 1.5f, 2.35f);
 
   T3DSWriterObject tower;
