@@ -113,7 +113,7 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
       {"L", SampleStone(3), 3, {-0.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
       {"T", SampleStone(4), 4, {-1.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
       {"prism", SampleStone(5), prism, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
-      {"sockle", SampleSockle(), 24, {-3, -2, -1.5f}, {3, 0, 1.5f}},  // as COLS\\SOCKLE\\DEFAULT.COL
+      {"sockle", SampleSockle(), 36, {-3, -2, -1.5f}, {3, 0, 1.5f}},  // as COLS\\SOCKLE\\DEFAULT.COL
       {"top goal", SampleGoalMarker('T'), 10 * 0.01, {-5, -0.05f, -0.05f}, {5, 0.05f, 0.05f}},
       {"side goal", SampleGoalMarker('L'), 2 * 0.01, {-0.05f, -1, -0.05f}, {0.05f, 1, 0.05f}},
       {"silhouette cell", SampleSilhouetteCell(), 0.05, {-0.5f, -0.5f, -0.025f}, {0.5f, 0.5f, 0.025f}},
