@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     WriteStartupFiles(w);
     WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
     WriteSampleCollisions(w);
+    WriteSampleLevels(w);
     WriteFileList(w);  // last: it names everything written before it
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());

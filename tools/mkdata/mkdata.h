@@ -37,7 +37,18 @@ class TDataWriter {
 
 TBytes ToBytes(const std::string& s);
 
+// Shape ids of the sample stones: COLS\STONES\<id>.COL and MESHES\STONES\DUMMY<id>.H4M,
+// D<id>.H4M, Y<id>.H4M, Comix<id>.H4M. Sizes in world units, centred on the origin.
+enum TSampleShape {
+  SHAPE_BOX = 1,       // 1 x 1 x 1
+  SHAPE_BAR = 2,       // 3 x 1 x 1, long along x
+  SHAPE_L = 3,         // an L of three unit cubes in the x-y plane
+  SHAPE_T = 4,         // a T of four unit cubes in the x-y plane
+  SHAPE_CYLINDER = 5,  // diameter 1, height 1, axis along y
+};
+
 // The pieces of the sample data, each in its own file.
 void WriteStartupFiles(TDataWriter& w);   // folders, list and settings files start-up reads
 void WriteSampleCollisions(TDataWriter& w);  // COLS: ground, sockle, stone shapes (plain)
+void WriteSampleLevels(TDataWriter& w);  // the sample levelset LEVELS\STANDARD
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it

@@ -1,0 +1,330 @@
+// The sample levelset: a handful of level files, written line by line in the order the game
+// reads them.
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/mkdata.h"
+
+namespace {
+
+struct TSampleKind {
+  int Shape;
+  const char* Mass;
+  int DropPoints, TiltPoints;
+  int Red, Green, Blue;
+  int PreviewAngle;
+};
+
+struct TSampleLevel {
+  int Number;
+  const char* TitleEn;
+  const char* TitleDe;
+  std::vector<TSampleKind> Kinds;
+  // Goals as the author writes them (heights before the game's 0.48 correction); 0 = none.
+  const char* SpeedLimit = "0.3";
+  const char* MinHeight = "0";
+  const char* MinLeft = "0";
+  const char* MinRight = "0";
+  const char* MaxHeight = "0";
+  const char* MaxLeft = "0";
+  const char* MaxRight = "0";
+  int StoneLimit = 0;  // 0: 250 stones
+  bool Ascending = false;
+  bool Exchange = false;
+  bool NoRepeat = false;
+  int RequiredStones = 1;
+  std::vector<int> Stones{};  // kinds; in an ascending level a negative entry marks the repeat
+  int StartPoints = 0;
+  const char* FogStart = "100";
+  const char* FogEnd = "50";  // start above end: no fog
+  int ClearColor = 0x405070;
+  std::vector<std::string> StartEn{}, StartDe{};
+  std::string SolvedEn{}, SolvedDe{};
+};
+
+// Symmetry class of each sample shape id: 2 same after a quarter turn, 1 after a half turn,
+// 0 neither.
+const int kShapeSymmetry[] = {2, 1, 0, 0, 2};
+
+std::string I(int v) { return std::to_string(v); }
+
+std::vector<std::string> FailureMessages(bool german) {
+  // One per failure reason 0..10, in that order.
+  if (!german)
+    return {"A stone touched the ground!;;;0",
+            "The tower reaches too far;to the left!;;0",
+            "The tower reaches too far;to the right!;;0",
+            "The tower is too high!;;;0",
+            "The tower does not reach;far enough to the left.;;0",
+            "The tower does not reach;far enough to the right.;;0",
+            "The tower is not high enough.;;;0",
+            "No stones left!;;;0",
+            "The tower did not hold.;;;0",
+            "A stone fell off the world!;;;0",
+            "Each stone must lie higher;than the one before!;;0"};
+  return {"Ein Stein hat den Boden ber\xFChrt!;;;0",
+          "Der Turm reicht zu weit;nach links!;;0",
+          "Der Turm reicht zu weit;nach rechts!;;0",
+          "Der Turm ist zu hoch!;;;0",
+          "Der Turm reicht nicht weit;genug nach links.;;0",
+          "Der Turm reicht nicht weit;genug nach rechts.;;0",
+          "Der Turm ist nicht hoch genug.;;;0",
+          "Keine Steine mehr!;;;0",
+          "Der Turm hat nicht gehalten.;;;0",
+          "Ein Stein ist aus der Welt gefallen!;;;0",
+          "Jeder Stein muss h\xF6her liegen;als der vorige!;;0"};
+}
+
+std::vector<std::string> LevelLines(const TSampleLevel& lv) {
+  std::vector<std::string> out;
+  auto add = [&out](const std::string& s) { out.push_back(s); };
+  const int N = static_cast<int>(lv.Kinds.size());
+
+  add("Title (English, German)");
+  add(lv.TitleEn);
+  add(lv.TitleDe);
+  add("Materials: static friction, kinetic friction, elasticity, softness (stone, ground, sockle)");
+  for (const char* v : {"0.8", "0.6", "0.05", "0.1", "0.9", "0.7", "0.05", "0.1", "0.9", "0.7", "0.05", "0.1"}) add(v);
+  add("Stone kinds, shape ids");
+  add(I(N));
+  for (const TSampleKind& k : lv.Kinds) add(I(k.Shape));
+  add("Masses");
+  for (const TSampleKind& k : lv.Kinds) add(k.Mass);
+  add("Drop points, tilt points");
+  for (const TSampleKind& k : lv.Kinds) add(I(k.DropPoints));
+  for (const TSampleKind& k : lv.Kinds) add(I(k.TiltPoints));
+  add(I(static_cast<int>(std::size(kShapeSymmetry))));
+  for (int s : kShapeSymmetry) add(I(s));
+  add("Ground, add-ons, texture theme, sound set, music, sky spin, sky rotation");
+
+  // B5
+  add("");  // ground: the default ground
+  add("");  // no add-on set
+  add("PLASTIC");
+  add("");  // the default sounds
+  add("DEFAULT");
+  for (const char* v : {"0", "0.02", "0", "0", "0", "0"}) add(v);
+  add("Gravity");
+  add("9.81");
+  add("Swing amplitude, speed x, speed y");
+  add("0");
+  add("0");
+  add("0");
+  add("Material colour");
+  for (const char* v : {"255", "255", "255"}) add(v);
+  add("Kind colours");
+
+  // B6
+  for (const TSampleKind& k : lv.Kinds) {
+    add(I(k.Red));
+    add(I(k.Green));
+    add(I(k.Blue));
+  }
+  add("Speed limit");
+
+  // B7
+  add(lv.SpeedLimit);
+  add("Goals: min height, min left, min right, max height, max left, max right");
+  for (const char* v : {lv.MinHeight, lv.MinLeft, lv.MinRight, lv.MaxHeight, lv.MaxLeft, lv.MaxRight}) add(v);
+  add("Unused");
+  add("0");
+  add("Light position, turn speed, sphere map, distortion depth, strength, parts");
+  for (const char* v : {"300", "300", "-200", "0"}) add(v);
+  add("False");
+  add("0");
+  add("0");
+  add("0000");
+  add("Next stone: calm speed, delay, mesh letters, stone limit");
+  add("0.2");
+  add("500");
+  add("DY");
+  add(I(lv.StoneLimit));
+  add("Ascending, distortion camera z, failure message by reason");
+  add(lv.Ascending ? "True" : "False");
+  add("-40");
+  add("True");
+
+  // B8 (its first line is the failure-message flag above)
+  add("Preview angles");
+  for (const TSampleKind& k : lv.Kinds) add(I(k.PreviewAngle));
+  add("Sockle mass, preview picture, shadow alpha");
+
+  // B9
+  add("1000");
+  add("0");  // the level's own number
+  add("120");
+  add("Fog start, end, colour, sky box, sky picture");
+  add(lv.FogStart);
+  add(lv.FogEnd);
+  add(I(lv.ClearColor));
+  add("0");
+  add("PLASTIC");
+  add("Exchange, stable view distance, start points");
+  add(lv.Exchange ? "True" : "False");
+  add("18");
+  add(I(lv.StartPoints));
+  add("Light: direction, direction 2, diffuse, ambient");
+  for (const char* v : {"0", "-40", "-52", "38", "-25", "15", "1", "1", "1", "0.5", "0.5", "0.5"}) add(v);
+  add("Stone list");
+
+  // B10
+  add(I(static_cast<int>(lv.Stones.size())));
+  for (int s : lv.Stones) add(I(s));
+  add("Comix");
+
+  // B11
+  add("False");
+  add("Start messages");
+
+  // B12
+  add(I(static_cast<int>(lv.StartEn.size() + lv.StartDe.size())));
+  for (const std::string& m : lv.StartEn) add(m);
+  for (const std::string& m : lv.StartDe) add(m);
+  add("Solved messages");
+  add("2");
+  add(lv.SolvedEn);
+  add(lv.SolvedDe);
+  add("Failure messages, one per reason");
+  std::vector<std::string> failEn = FailureMessages(false), failDe = FailureMessages(true);
+  add(I(static_cast<int>(failEn.size() + failDe.size())));
+  for (const std::string& m : failEn) add(m);
+  for (const std::string& m : failDe) add(m);
+  add("Preview colour, HUD colours");
+
+  // B13
+  for (const char* v : {"200", "200", "255"}) add(v);
+  for (int c : {0x8080FF, 0xFFFF00, 0x00FF00, 0xFF0000}) add(I(c));
+  add("Unused, upside down, mouse x, mouse y");
+  add("False");
+  add("False");
+  add("1");
+  add("1");
+  add("Add-on events");
+
+  // B14
+  add("0");
+  add("Model offset, no repeat, required stones");
+
+  // B15
+  for (const char* v : {"0", "0", "0"}) add(v);
+  add(lv.NoRepeat ? "True" : "False");
+  add(I(lv.RequiredStones));
+  add("Model texture, colour, options, stone texture");
+  add("NEUTRAL");
+  for (const char* v : {"0", "0", "0"}) add(v);
+  for (const char* v : {"False", "False", "False", "False"}) add(v);
+  add("NEUTRAL");
+  add("False");
+  add("False");
+  add("Model light, match check, record ghost, mark value, match factor, alpha");
+  add("False");
+  add("False");
+  add("True");
+  add("False");
+  add("100");
+  add("150");
+  add("Sphere texture, swap percent, cell scale, preview count, sky box, big hint, resume step, sockle");
+
+  // B16
+  add("SPHERE");
+  add("0");
+  add("1.01");
+  add("2");
+  add("DEFAULT");
+  add("0");
+  add("0");
+  add("DEFAULT");
+  add("Wobble: scale, divisor, x time, y time, z turn base, y turn base, z divisor, y divisor, placed, model");
+  for (const char* v : {"1", "100", "1", "1", "1", "1", "100", "100"}) add(v);
+  add("False");
+  add("False");
+  add("12");
+  add("3");
+  add("0");
+  return out;
+}
+
+const TSampleKind kBox{SHAPE_BOX, "1", 1, 2, 90, 90, 255, 0};
+const TSampleKind kBar{SHAPE_BAR, "3", 3, 4, 255, 255, 0, 10};
+const TSampleKind kL{SHAPE_L, "3", 3, 5, 255, 0, 0, 0};
+const TSampleKind kT{SHAPE_T, "4", 4, 6, 0, 255, 0, 0};
+const TSampleKind kCylinder{SHAPE_CYLINDER, "1.5", 2, 0, 255, 0, 255, 20};
+
+std::vector<TSampleLevel> SampleLevels() {
+  std::vector<TSampleLevel> levels;
+
+  TSampleLevel tut{0, "First Steps", "Erste Schritte", {kBox}};
+  tut.MinHeight = "3";
+  tut.StoneLimit = -4;
+  tut.RequiredStones = 3;
+  tut.Stones = {1, 1, 1, 1};
+  tut.StartEn = {"Move the stone with the mouse;and drop it with Space.;;0"};
+  tut.StartDe = {"Bewege den Stein mit der Maus;und lass ihn mit der Leertaste fallen.;;0"};
+  tut.SolvedEn = "Well done!;;;0";
+  tut.SolvedDe = "Gut gemacht!;;;0";
+  levels.push_back(tut);
+
+  TSampleLevel l1{1, "Up High", "Hoch hinaus", {kBox, kBar}};
+  l1.MinHeight = "4";
+  l1.StoneLimit = 12;
+  l1.RequiredStones = 4;
+  l1.Stones = {1, 2, 1};
+  l1.StartPoints = 10;
+  l1.StartEn = {"Build a tower;four units high.;;0"};
+  l1.StartDe = {"Baue einen Turm,;vier Einheiten hoch.;;0"};
+  l1.SolvedEn = "High enough!;;;0";
+  l1.SolvedDe = "Hoch genug!;;;0";
+  levels.push_back(l1);
+
+  TSampleLevel l2{2, "Wide Arms", "Weite Arme", {kL, kT, kBox}};
+  l2.MinLeft = "-2.5";
+  l2.MinRight = "2.5";
+  l2.StoneLimit = 15;
+  l2.RequiredStones = 4;
+  l2.Exchange = true;
+  l2.NoRepeat = true;
+  l2.Stones = {2, 1};
+  l2.FogStart = "30";
+  l2.FogEnd = "120";
+  l2.ClearColor = 0x203040;
+  l2.StartEn = {"Reach out to both sides.;TAB exchanges the stone;with the next one.;0"};
+  l2.StartDe = {"Baue zu beiden Seiten hinaus.;TAB tauscht den Stein;mit dem n\xE4" "chsten.;0"};
+  l2.SolvedEn = "Wide enough!;;;0";
+  l2.SolvedDe = "Breit genug!;;;0";
+  levels.push_back(l2);
+
+  TSampleLevel l3{3, "Steady Hands", "Ruhige Hand", {kBox, kCylinder, kBar}};
+  l3.SpeedLimit = "0.05";
+  l3.MinHeight = "3";
+  l3.MaxHeight = "5";
+  l3.MaxLeft = "-2";
+  l3.MaxRight = "2";
+  l3.StoneLimit = -10;
+  l3.RequiredStones = 5;
+  l3.Stones = {3, 1, 2};
+  l3.StartEn = {"Stay inside the red marks;and keep the tower still.;;0"};
+  l3.StartDe = {"Bleib innerhalb der roten Marken;und halte den Turm ruhig.;;0"};
+  l3.SolvedEn = "Rock steady!;;;0";
+  l3.SolvedDe = "Felsenfest!;;;0";
+  levels.push_back(l3);
+
+  TSampleLevel l4{4, "Stairway", "Treppe", {kBox, kBar}};
+  l4.Ascending = true;
+  l4.RequiredStones = 5;
+  l4.Stones = {2, 1, -1, 2, 1};
+  l4.StartEn = {"Every stone must lie higher;than the one before.;;0"};
+  l4.StartDe = {"Jeder Stein muss h\xF6her liegen;als der vorige.;;0"};
+  l4.SolvedEn = "Up the stairs!;;;0";
+  l4.SolvedDe = "Die Treppe hinauf!;;;0";
+  levels.push_back(l4);
+
+  return levels;
+}
+
+}  // namespace
+
+void WriteSampleLevels(TDataWriter& w) {
+  for (const TSampleLevel& lv : SampleLevels())
+    w.WriteLines("LEVELS\\STANDARD\\" + std::to_string(lv.Number) + ".LVL", LevelLines(lv));
+}
