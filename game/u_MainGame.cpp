@@ -418,7 +418,7 @@ void ParseLevelLines(const TStringList& Lines, const std::string& FileName, cons
 
 void TMainGame::ReadLevelFile(const std::string& FileName, const TLevelLoadContext& Context) {
   TStringList lines;
-  TEncrypt().LoadStringList(FileName, 1, lines, DATA_FILE_KEY_BASE, false, true);
+  TEncrypt().LoadStringList(FileName, 1, lines, DataKeyBase, false, true);
   TLevelParams staged = LevelParams;
   ParseLevelLines(lines, FileName, Context, staged);
   LevelParams = std::move(staged);

@@ -567,13 +567,15 @@ class LevelFileLoad : public ::testing::Test {
     fs::create_directories(dir_ / "LEVELS" / "T");
     fs::current_path(dir_);
     LevelParams = TLevelParams{};
+    DataKeyBase = DATA_FILE_KEY_BASE;  // as the start-up sets it
   }
   void TearDown() override {
+    DataKeyBase = 0;
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
   static void Write(const std::string& logical, const TLevelText& t) {
-    TEncrypt().SaveStringList(logical, 0, t.List(), DATA_FILE_KEY_BASE, false, true);
+    TEncrypt().SaveStringList(logical, 0, t.List(), DataKeyBase, false, true);
   }
   fs::path old_, dir_;
 };
