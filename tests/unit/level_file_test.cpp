@@ -671,7 +671,7 @@ TEST_F(LevelFileLoad, EverySampleLevelParses) {
   std::vector<std::string> files = FindFiles("LEVELS\\STANDARD\\*.LVL");
   ASSERT_GE(files.size(), 5u);
   TMainGame game;
-  bool tutorial = false, ascending = false, exchange = false, speedLimit = false;
+  bool tutorial = false, ascending = false, exchange = false, speedLimit = false, addOnEvents = false;
   bool minH = false, minL = false, minR = false, maxH = false, maxL = false, maxR = false;
   std::set<int> shapes;
   for (const std::string& f : files) {
@@ -689,6 +689,7 @@ TEST_F(LevelFileLoad, EverySampleLevelParses) {
     tutorial |= ctx.Number < 1;
     ascending |= AscendingMode && StoneListMarker > 0;
     exchange |= Level.ExchangeAllowed;
+    addOnEvents |= AddOns[1].EventMode == 1 && Level.AddOnSet != "XX";
     speedLimit |= Level.SpeedLimit < 0.1f;
     minH |= Level.MinHeight > 0.5f;
     minL |= Level.MinLeft < -0.5f;
@@ -698,7 +699,7 @@ TEST_F(LevelFileLoad, EverySampleLevelParses) {
     maxR |= Level.MaxRight > 0.5f;
     for (int k = 1; k <= Level.KindCount; ++k) shapes.insert(Level.KindShape[k]);
   }
-  EXPECT_TRUE(tutorial && ascending && exchange && speedLimit);
+  EXPECT_TRUE(tutorial && ascending && exchange && speedLimit && addOnEvents);
   EXPECT_TRUE(minH && minL && minR && maxH && maxL && maxR);
   EXPECT_EQ(shapes, (std::set<int>{1, 2, 3, 4, 5}));
 }

@@ -34,6 +34,8 @@ struct TSampleLevel {
   bool Exchange = false;
   bool NoRepeat = false;
   int RequiredStones = 1;
+  const char* AddOnSet = "";         // empty: no add-ons
+  std::vector<std::string> Events{};  // add-on event lines
   std::vector<int> Stones{};  // kinds; in an ascending level a negative entry marks the repeat
   int StartPoints = 0;
   const char* FogStart = "100";
@@ -100,7 +102,7 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
 
   // B5
   add("");  // ground: the default ground
-  add("");  // no add-on set
+  add(lv.AddOnSet);
   add("PLASTIC");
   add("");  // the default sounds
   add("DEFAULT");
@@ -203,7 +205,8 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   add("Add-on events");
 
   // B14
-  add("0");
+  add(I(static_cast<int>(lv.Events.size())));
+  for (const std::string& e : lv.Events) add(e);
   add("Model offset, no repeat, required stones");
 
   // B15
@@ -288,6 +291,8 @@ std::vector<TSampleLevel> SampleLevels() {
   l2.FogStart = "30";
   l2.FogEnd = "120";
   l2.ClearColor = 0x203040;
+  l2.AddOnSet = "MILL";
+  l2.Events = {"100;0;20;10;True;"};  // turns once, then pauses 2 to 3 seconds
   l2.StartEn = {"Reach out to both sides.;TAB exchanges the stone;with the next one.;0"};
   l2.StartDe = {"Baue zu beiden Seiten hinaus.;TAB tauscht den Stein;mit dem n\xE4" "chsten.;0"};
   l2.SolvedEn = "Wide enough!;;;0";

@@ -37,14 +37,14 @@ class TDataWriter {
 
 TBytes ToBytes(const std::string& s);
 
-// Shape ids of the sample stones: COLS\STONES\<id>.COL and MESHES\STONES\DUMMY<id>.H4M,
-// D<id>.H4M, Y<id>.H4M, Comix<id>.H4M. Sizes in world units, centred on the origin.
+// Shape ids of the sample stones, as the sample meshes build them (mk_3ds.h): the level files
+// name them, the game reads COLS\STONES\<id>.COL and MESHES\STONES\DUMMY<id>.H4M for them.
 enum TSampleShape {
-  SHAPE_BOX = 1,       // 1 x 1 x 1
-  SHAPE_BAR = 2,       // 3 x 1 x 1, long along x
-  SHAPE_L = 3,         // an L of three unit cubes in the x-y plane
-  SHAPE_T = 4,         // a T of four unit cubes in the x-y plane
-  SHAPE_CYLINDER = 5,  // diameter 1, height 1, axis along y
+  SHAPE_BOX = 1,       // unit cube
+  SHAPE_BAR = 2,       // 3 x 1 x 1 along x
+  SHAPE_L = 3,         // L of three unit cells
+  SHAPE_T = 4,         // T of four unit cells
+  SHAPE_CYLINDER = 5,  // radius 0.5, height 1, axis along y
 };
 
 // The pieces of the sample data, each in its own file.
