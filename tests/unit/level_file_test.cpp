@@ -14,6 +14,7 @@
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_files.h"
+#include "tools/mkdata/mkdata.h"
 
 namespace {
 
@@ -665,8 +666,10 @@ TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
 // Every level that the sample-data maker writes parses, and together they show the features
 // the levelset is meant to have.
 TEST_F(LevelFileLoad, EverySampleLevelParses) {
-  std::string cmd = std::string("'") + SKELVANE_BIN_DIR + "/mkdata' '" + (dir_ / "DATAS").string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  {
+    TDataWriter w((dir_ / "DATAS").string());
+    WriteSampleLevels(w);
+  }
   ASSERT_TRUE(SetCurrentDir("DATAS"));
   std::vector<std::string> files = FindFiles("LEVELS\\STANDARD\\*.LVL");
   ASSERT_GE(files.size(), 5u);

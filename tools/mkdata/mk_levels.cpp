@@ -2,6 +2,7 @@
 // reads them.
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mkdata/mkdata.h"
@@ -329,7 +330,13 @@ std::vector<TSampleLevel> SampleLevels() {
 
 }  // namespace
 
-void WriteSampleLevels(TDataWriter& w) {
+std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> files;
   for (const TSampleLevel& lv : SampleLevels())
-    w.WriteLines("LEVELS\\STANDARD\\" + std::to_string(lv.Number) + ".LVL", LevelLines(lv));
+    files.emplace_back("LEVELS\\STANDARD\\" + std::to_string(lv.Number) + ".LVL", LevelLines(lv));
+  return files;
+}
+
+void WriteSampleLevels(TDataWriter& w) {
+  for (const auto& [path, lines] : SampleLevelFiles()) w.WriteLines(path, lines);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TBytes = std::vector<std::uint8_t>;
@@ -51,4 +52,6 @@ enum TSampleShape {
 void WriteStartupFiles(TDataWriter& w);   // folders, list and settings files start-up reads
 void WriteSampleCollisions(TDataWriter& w);  // COLS: ground, sockle, stone shapes (plain)
 void WriteSampleLevels(TDataWriter& w);  // the sample levelset LEVELS\STANDARD
+// The sample level files, each with its logical path and its plain lines.
+std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles();
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
