@@ -14,6 +14,7 @@
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_files.h"
+#include "tools/mkdata/mk_3ds.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace {
@@ -668,6 +669,8 @@ TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
 TEST_F(LevelFileLoad, EverySampleLevelParses) {
   {
     TDataWriter w((dir_ / "DATAS").string());
+    WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
+    WriteSampleCollisions(w);
     WriteSampleLevels(w);
   }
   ASSERT_TRUE(SetCurrentDir("DATAS"));
@@ -700,7 +703,13 @@ TEST_F(LevelFileLoad, EverySampleLevelParses) {
     maxH |= Level.MaxHeight > 0.5f;
     maxL |= Level.MaxLeft < -0.5f;
     maxR |= Level.MaxRight > 0.5f;
-    for (int k = 1; k <= Level.KindCount; ++k) shapes.insert(Level.KindShape[k]);
+    for (int k = 1; k <= Level.KindCount; ++k) {
+      // Every kind's shape has its collision file and bounds mesh in the sample data.
+      std::string id = std::to_string(Level.KindShape[k]);
+      EXPECT_TRUE(FileExists("COLS\\STONES\\" + id + ".COL")) << id;
+      EXPECT_TRUE(FileExists("MESHES\\STONES\\DUMMY" + id + ".H4M")) << id;
+      shapes.insert(Level.KindShape[k]);
+    }
   }
   EXPECT_TRUE(tutorial && ascending && exchange && speedLimit && addOnEvents);
   EXPECT_TRUE(minH && minL && minR && maxH && maxL && maxR);
