@@ -4,13 +4,6 @@
 #pragma once
 #include "platform/win32/wintypes.h"
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2, Data3;
-  BYTE Data4[8];
-};
-bool operator==(const GUID& a, const GUID& b);
-
 extern const GUID GUID_SysKeyboard;
 extern const GUID GUID_SysMouse;
 extern const GUID IID_IDirectInput8A;

@@ -1,6 +1,7 @@
 // Basic Win32 scalar types and result codes, as the engine code names them.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -57,3 +58,18 @@ using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
 using HBRUSH = HBRUSH__*;
 using HMENU = HMENU__*;
+
+// Class and interface identifiers of the COM-style objects of the layer.
+struct GUID {
+  DWORD Data1;
+  WORD Data2, Data3;
+  BYTE Data4[8];
+};
+inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+using REFGUID = const GUID&;
+using REFIID = const GUID&;
+using REFCLSID = const GUID&;
+using ULONG = std::uint32_t;
+using LONGLONG = std::int64_t;
+using WCHAR = char16_t;
