@@ -54,4 +54,5 @@ void WriteSampleCollisions(TDataWriter& w);  // COLS: ground, sockle, stone shap
 void WriteSampleLevels(TDataWriter& w);  // the sample levelset LEVELS\STANDARD
 // The sample level files, each with its logical path and its plain lines.
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles();
+void WriteSounds(TDataWriter& w);         // sound effects, music and MUSIC.TXT
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
