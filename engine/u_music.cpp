@@ -324,6 +324,7 @@ void TOggSegment::Close() {
   ChunkSize = 0;
   WritePos = 0;
   Playing = false;
+  Ending = false;
 }
 
 HRESULT TOggSegment::Play() {
@@ -332,6 +333,7 @@ HRESULT TOggSegment::Play() {
   ov_time_seek(&VorbisFile, 0.0);
   Buffer->SetCurrentPosition(0);
   WritePos = 0;
+  Ending = false;
   // Two chunks are queued before the buffer starts. A stream that ends within them has queued
   // its end and is already playing once to the end of the buffer.
   Playing = true;
@@ -348,6 +350,7 @@ HRESULT TOggSegment::Play() {
 HRESULT TOggSegment::Stop() {
   if (Buffer) Buffer->Stop();
   Playing = false;
+  Ending = false;
   return S_OK;
 }
 
@@ -373,15 +376,41 @@ HRESULT TOggSegment::Decode() {
     if (Loops == 0 || empty || ov_time_seek(&VorbisFile, 0.0) != 0) {
       std::memset(PcmChunk.data() + p, 0, static_cast<std::size_t>(ChunkSize - p));
       Upload();
-      if (WritePos != 0) WriteSilence(WritePos, OGG_BUFFER_SIZE - WritePos);
       Playing = false;
-      return Buffer->Play(0, 0, 0);  // plays on to the end of the buffer, then stops
+      return PlayOut();
     }
     --Loops;
     DWORD before = WritePos;
     Upload();  // the whole chunk; its stale tail is overwritten by the next one
     WritePos = (before + static_cast<DWORD>(p)) % OGG_BUFFER_SIZE;
     rewound = true;
+  }
+}
+
+HRESULT TOggSegment::PlayOut() {
+  DWORD cursor = 0;
+  if (WritePos != 0 && SUCCEEDED(Buffer->GetCurrentPosition(&cursor, nullptr)) && cursor > WritePos) {
+    // The music still to be heard runs from the cursor over the buffer's end to WritePos:
+    // silence only what lies behind the cursor, and loop once more.
+    if (cursor - WritePos >= 4) WriteSilence(WritePos, (cursor - WritePos) & ~3u);
+    Ending = true;
+    EndCursor = cursor;
+    return S_OK;
+  }
+  if (WritePos != 0) WriteSilence(WritePos, OGG_BUFFER_SIZE - WritePos);
+  return Buffer->Play(0, 0, 0);  // plays on to the end of the buffer, then stops
+}
+
+void TOggSegment::CheckEnding() {
+  if (!Ending || !Buffer) return;
+  DWORD cursor = 0;
+  if (FAILED(Buffer->GetCurrentPosition(&cursor, nullptr)) || cursor >= EndCursor) return;  // not wrapped yet
+  Ending = false;
+  if (cursor < WritePos) {  // in the last part: play it out once
+    WriteSilence(WritePos, OGG_BUFFER_SIZE - WritePos);
+    Buffer->Play(0, 0, 0);
+  } else {  // already past the end of the music
+    Buffer->Stop();
   }
 }
 
@@ -538,6 +567,7 @@ void MusicTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   if (!engine) return;
   for (std::int32_t i = 0; i < engine->OggCount; ++i) {
     TOggSegment* o = engine->Oggs[static_cast<std::size_t>(i)];
+    if (o && o->Ending) o->CheckEnding();
     if (!o || !o->Playing || !o->Buffer) continue;
     DWORD play = 0, write = 0;
     if (FAILED(o->Buffer->GetCurrentPosition(&play, &write))) continue;

@@ -60,6 +60,10 @@ class TOggSegment {
   DWORD WritePos = 0;
   bool Playing = false;
   DWORD Loops = 0;  // restarts left at the end of the stream
+  // The end of the stream is queued behind the buffer's end while the play cursor is still
+  // before it: the buffer loops once more, and the timer lets it play out from EndCursor's wrap.
+  bool Ending = false;
+  DWORD EndCursor = 0;
 
   TOggSegment() = default;
   ~TOggSegment();  // Close
@@ -71,6 +75,10 @@ class TOggSegment {
   HRESULT Decode();
   HRESULT Upload();
   HRESULT WriteSilence(DWORD Offset, DWORD Length);
+  // The final chunk is queued: the buffer plays on to the end of the music, then stops.
+  HRESULT PlayOut();
+  // While ending: called by the timer until the buffer plays out.
+  void CheckEnding();
   void Close();
 };
 

@@ -1,0 +1,472 @@
+// Sound slots and music slots on the mixer, driven by hand: the output is pulled with
+// MixSoundOutput, so every sample that comes out is known.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/u_Encrypt.h"
+#include "engine/u_music.h"
+#include "platform/vcl/vcl_files.h"
+#include "tools/mkdata/sound_synth.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using soundsynth::TBytes;
+
+constexpr std::int32_t kBase = DATA_FILE_KEY_BASE;
+
+// A constant level: every output sample of a voice at full volume has exactly this value.
+TBytes LevelWav(std::int16_t level, int frames, int rate = MIX_RATE) {
+  return soundsynth::MakeWav16(std::vector<std::int16_t>(static_cast<std::size_t>(frames) * 2, level), rate, 2);
+}
+
+std::vector<std::int16_t> Sine(double seconds, double freq, double amp, int channels = 2) {
+  std::size_t n = static_cast<std::size_t>(seconds * MIX_RATE);
+  std::vector<std::int16_t> s(n * static_cast<std::size_t>(channels));
+  for (std::size_t i = 0; i < n; ++i)
+    for (int c = 0; c < channels; ++c)
+      s[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+          static_cast<std::int16_t>(std::lround(amp * 32767 * std::sin(2 * M_PI * freq * static_cast<double>(i) / MIX_RATE)));
+  return s;
+}
+
+std::vector<std::int16_t> Pull(int frames) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
+  MixSoundOutput(out.data(), frames);
+  return out;
+}
+
+int MaxAbs(const std::vector<std::int16_t>& v) {
+  int m = 0;
+  for (std::int16_t s : v) m = std::max(m, std::abs(static_cast<int>(s)));
+  return m;
+}
+
+// A scratch data folder as the current directory, and a music engine on a manual output.
+class SoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("skelvane-sound-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "SOUNDS");
+    fs::create_directories(dir_ / "MUSIC");
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    delete engine_;
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  void StartManual() {
+    ASSERT_TRUE(UseManualSoundOutput());
+    engine_ = new TVXMusicEngine();
+    ASSERT_EQ(engine_->Init(nullptr, 128, 8), S_OK);
+  }
+  // Writes the file enciphered as the game's data is.
+  static void WriteAsset(const std::string& logical, const TBytes& plain) {
+    TEncrypt enc;
+    TMemoryStream s;
+    s.Memory = plain;
+    enc.CryptKeyed(s, 0, enc.KeyFromName(logical, kBase, false), false);
+    s.SaveToFile(logical);
+  }
+  HRESULT Load(const std::string& logical, std::int32_t slot) {
+    return engine_->LoadSegment(logical, slot, 1, kBase, false, true);
+  }
+  HRESULT LoadMusic(const std::string& logical, std::int32_t slot) {
+    return engine_->LoadOgg(logical, slot, 1, kBase, false, true);
+  }
+  // Slots 1..n hold the levels 1000, 2000, ... (100 frames each).
+  void LoadLevels(int n) {
+    for (int i = 1; i <= n; ++i) {
+      std::string name = "SOUNDS\\S" + std::to_string(i) + ".H4V";
+      WriteAsset(name, LevelWav(static_cast<std::int16_t>(1000 * i), 100));
+      ASSERT_EQ(Load(name, 0), S_OK);
+    }
+    ASSERT_EQ(engine_->SoundCount, n);
+  }
+
+  fs::path old_, dir_;
+  TVXMusicEngine* engine_ = nullptr;
+};
+
+TEST(SoundVolume, RuleTable) {
+  struct Case {
+    std::int32_t volume;
+    LONG buffer;
+  } cases[] = {{-5, -10000}, {0, -10000}, {1, -10000}, {2, -8500}, {10, -5000},
+               {50, -1500},  {100, 0},    {101, 0},    {250, 0}};  // above 100 counts as 100
+  for (const Case& c : cases) EXPECT_EQ(SoundVolumeToBuffer(c.volume), c.buffer) << "volume " << c.volume;
+}
+
+TEST_F(SoundTest, SlotRuleTable) {
+  StartManual();
+  WriteAsset("SOUNDS\\NEW.H4V", LevelWav(7000, 100));
+  struct Case {
+    std::int32_t slot;
+    HRESULT result;
+    std::int32_t countAfter;
+    std::int32_t slotHoldingNew;  // 0: none
+  } cases[] = {{0, S_OK, 4, 4}, {4, S_OK, 4, 4}, {2, S_OK, 3, 2}, {6, E_FAIL, 3, 0}, {-1, E_FAIL, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("slot " + std::to_string(c.slot));
+    delete engine_;
+    engine_ = new TVXMusicEngine();
+    ASSERT_EQ(engine_->Init(nullptr, 128, 8), S_OK);
+    LoadLevels(3);
+    EXPECT_EQ(Load("SOUNDS\\NEW.H4V", c.slot), c.result);
+    EXPECT_EQ(engine_->SoundCount, c.countAfter);
+    EXPECT_EQ(engine_->Sounds.size(), static_cast<std::size_t>(c.countAfter));
+    // every slot plays what it should hold
+    for (int s = 1; s <= engine_->SoundCount; ++s) {
+      ASSERT_EQ(engine_->PlaySegment(0x4080, s), S_OK);
+      std::int16_t expect = s == c.slotHoldingNew ? 7000 : static_cast<std::int16_t>(1000 * s);
+      EXPECT_EQ(Pull(10)[0], expect) << "slot " << s;
+      engine_->StopSegment(s);
+    }
+    EXPECT_EQ(engine_->PlaySegment(0x4080, engine_->SoundCount + 1), E_FAIL);
+    EXPECT_EQ(engine_->PlaySegment(0x4080, 0), E_FAIL);
+    EXPECT_FALSE(engine_->IsSegmentPlaying(engine_->SoundCount + 1));
+  }
+}
+
+TEST_F(SoundTest, PlaysMixOverlapAndEnd) {
+  StartManual();
+  LoadLevels(2);
+  EXPECT_EQ(engine_->PlaySegment(0x4080, 1), S_OK);
+  EXPECT_EQ(engine_->PlaySegment(0x4080, 2), S_OK);
+  std::vector<std::int16_t> a = Pull(40);
+  EXPECT_EQ(a[0], 3000);
+  EXPECT_EQ(a[79], 3000);
+  // the same slot again overlaps its own running voice
+  EXPECT_EQ(engine_->PlaySegment(0x4080, 1), S_OK);
+  std::vector<std::int16_t> b = Pull(60);
+  EXPECT_EQ(b[0], 4000);
+  EXPECT_EQ(b[119], 4000);
+  EXPECT_FALSE(engine_->IsSegmentPlaying(2));  // its 100 frames are out
+  EXPECT_TRUE(engine_->IsSegmentPlaying(1));   // the second voice has 40 left
+  std::vector<std::int16_t> c = Pull(50);
+  EXPECT_EQ(c[0], 1000);
+  EXPECT_EQ(c[79], 1000);
+  EXPECT_EQ(c[80], 0);
+  EXPECT_FALSE(engine_->IsSegmentPlaying(1));
+}
+
+TEST_F(SoundTest, StopSilencesOneSlotOrAll) {
+  StartManual();
+  LoadLevels(3);
+  for (int s = 1; s <= 3; ++s) engine_->PlaySegment(0x4080, s);
+  engine_->PlaySegment(0x4080, 2);
+  Pull(5);
+  EXPECT_EQ(engine_->StopSegment(2), S_OK);  // both voices of slot 2
+  EXPECT_FALSE(engine_->IsSegmentPlaying(2));
+  EXPECT_EQ(Pull(5)[0], 1000 + 3000);
+  EXPECT_EQ(engine_->StopSegment(9), S_OK);  // nothing
+  EXPECT_EQ(Pull(5)[0], 4000);
+  EXPECT_EQ(engine_->StopSegment(0), S_OK);
+  EXPECT_EQ(MaxAbs(Pull(50)), 0);
+  for (int s = 1; s <= 3; ++s) EXPECT_FALSE(engine_->IsSegmentPlaying(s));
+}
+
+TEST_F(SoundTest, RepeatsForEverOrCounted) {
+  StartManual();
+  LoadLevels(2);
+  engine_->SetSegmentRepeats(-1, 1);
+  engine_->SetSegmentRepeats(2, 2);  // three times in all
+  engine_->PlaySegment(0x4080, 1);
+  engine_->PlaySegment(0x4080, 2);
+  std::vector<std::int16_t> out = Pull(300);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 3000) << i;
+  EXPECT_FALSE(engine_->IsSegmentPlaying(2));
+  out = Pull(20000);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 1000) << i;
+  EXPECT_TRUE(engine_->IsSegmentPlaying(1));
+  engine_->StopSegment(1);
+  EXPECT_EQ(MaxAbs(Pull(10)), 0);
+}
+
+TEST_F(SoundTest, VolumeAppliesToRunningVoices) {
+  StartManual();
+  WriteAsset("SOUNDS\\LONG.H4V", LevelWav(10000, 1000));
+  ASSERT_EQ(Load("SOUNDS\\LONG.H4V", 0), S_OK);
+  engine_->PlaySegment(0x4080, 1);
+  EXPECT_EQ(Pull(10)[0], 10000);
+  struct Case {
+    std::int32_t volume;
+    int level;
+  } cases[] = {{50, 1778}, {10, 32}, {2, 0}, {0, 0}, {100, 10000}, {180, 10000}};  // 2: -85 dB, below one step
+  for (const Case& c : cases) {
+    engine_->SetSegmentVolume(c.volume, 1);
+    EXPECT_NEAR(Pull(10)[0], c.level, 1) << "volume " << c.volume;
+  }
+  LONG mb = 1;
+  ASSERT_EQ(engine_->Sounds[0]->Buffer->GetVolume(&mb), DS_OK);
+  EXPECT_EQ(mb, 0);  // 180 was clamped to full, not refused
+  // a new voice starts at the slot's volume
+  engine_->SetSegmentVolume(10, 1);
+  engine_->StopSegment(1);
+  engine_->PlaySegment(0x4080, 1);
+  EXPECT_NEAR(Pull(10)[0], 32, 1);
+}
+
+TEST_F(SoundTest, BadFilesAreFailedLoads) {
+  StartManual();
+  LoadLevels(2);
+  TBytes wav = LevelWav(5000, 100);
+  WriteAsset("SOUNDS\\TRUNC.H4V", TBytes(wav.begin(), wav.begin() + 30));
+  WriteAsset("SOUNDS\\JUNK.H4V", TBytes(500, 0x5A));
+  WriteAsset("SOUNDS\\EMPTY.H4V", TBytes());
+  WriteAsset("SOUNDS\\BADMIDI.mid", TBytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M', 'T'});
+  {  // the right bytes under a wrong key decipher to noise
+    TEncrypt enc;
+    TMemoryStream s;
+    s.Memory = wav;
+    enc.CryptKeyed(s, 0, 12345, false);
+    s.SaveToFile("SOUNDS\\WRONGKEY.H4V");
+  }
+  for (const char* name : {"SOUNDS\\MISSING.H4V", "SOUNDS\\TRUNC.H4V", "SOUNDS\\JUNK.H4V", "SOUNDS\\EMPTY.H4V",
+                           "SOUNDS\\WRONGKEY.H4V", "SOUNDS\\BADMIDI.mid"}) {
+    SCOPED_TRACE(name);
+    // a failed append leaves the count and the array as they were
+    EXPECT_LT(Load(name, 0), 0);
+    EXPECT_EQ(engine_->SoundCount, 2);
+    EXPECT_EQ(engine_->Sounds.size(), 2u);
+  }
+  // the next append uses the same slot number
+  WriteAsset("SOUNDS\\GOOD.H4V", wav);
+  ASSERT_EQ(Load("SOUNDS\\GOOD.H4V", 3), S_OK);
+  EXPECT_EQ(engine_->SoundCount, 3);
+
+  // a failed replacement leaves the slot empty, and every call skips it
+  EXPECT_LT(Load("SOUNDS\\JUNK.H4V", 2), 0);
+  EXPECT_EQ(engine_->SoundCount, 3);
+  EXPECT_EQ(engine_->Sounds[1], nullptr);
+  EXPECT_EQ(engine_->PlaySegment(0x4080, 2), E_FAIL);
+  EXPECT_FALSE(engine_->IsSegmentPlaying(2));
+  engine_->SetSegmentVolume(50, 2);
+  engine_->SetSegmentRepeats(-1, 2);
+  EXPECT_EQ(engine_->StopSegment(2), S_OK);
+  EXPECT_EQ(engine_->StopSegment(0), S_OK);
+  // and it can be filled again
+  EXPECT_EQ(Load("SOUNDS\\GOOD.H4V", 2), S_OK);
+  engine_->PlaySegment(0x4080, 2);
+  EXPECT_EQ(Pull(5)[0], 5000);
+}
+
+TEST_F(SoundTest, MidiRendersSound) {
+  if (!*MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI sound font installed";
+  StartManual();
+  std::vector<soundsynth::TMidiNote> notes = {{0, 240, 60, 110}, {240, 240, 64, 110}, {480, 480, 67, 110}};
+  WriteAsset("SOUNDS\\TUNE.mid", soundsynth::MakeMidiFile(notes, 0));
+  ASSERT_EQ(Load("SOUNDS\\TUNE.mid", 0), S_OK);
+  EXPECT_EQ(engine_->PlaySegment(0x4080, 1), S_OK);
+  std::vector<std::int16_t> out = Pull(MIX_RATE);  // one second: three notes of a piano
+  EXPECT_GT(MaxAbs(out), 1000);
+  EXPECT_TRUE(engine_->IsSegmentPlaying(1));
+  Pull(MIX_RATE * 4);  // the notes and their release are over
+  EXPECT_FALSE(engine_->IsSegmentPlaying(1));
+}
+
+// ---- music ----
+
+// RMS of each 10 ms window of the left channel.
+std::vector<double> WindowRms(const std::vector<std::int16_t>& out) {
+  std::vector<double> w;
+  const std::size_t win = MIX_RATE / 100;
+  for (std::size_t f = 0; f + win <= out.size() / 2; f += win) {
+    double sum = 0;
+    for (std::size_t i = f; i < f + win; ++i) sum += static_cast<double>(out[2 * i]) * out[2 * i];
+    w.push_back(std::sqrt(sum / win));
+  }
+  return w;
+}
+
+// Pulls the output in 200 ms steps with a timer tick after each, as the message loop does.
+std::vector<std::int16_t> PlayFor(double seconds) {
+  std::vector<std::int16_t> all;
+  const int step = MIX_RATE / 5;
+  for (int done = 0; done < seconds * MIX_RATE; done += step) {
+    std::vector<std::int16_t> out = Pull(step);
+    all.insert(all.end(), out.begin(), out.end());
+    MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
+  }
+  return all;
+}
+
+int Sounding(const std::vector<double>& rms, double level) {
+  int n = 0;
+  for (double r : rms) n += r > level;
+  return n;
+}
+
+TEST_F(SoundTest, MusicSlotRuleTable) {
+  StartManual();
+  LoadLevels(3);  // sound slots do not count for the music slots
+  WriteAsset("MUSIC\\A.OGG", soundsynth::EncodeOggVorbis(Sine(0.5, 440, 0.5), MIX_RATE, 2, 0.1f));
+  struct Case {
+    int existing;
+    std::int32_t slot;
+    bool ok;
+    int countAfter;
+  } cases[] = {{0, 0, true, 1}, {0, 1, true, 1}, {0, 2, false, 0}, {1, 1, true, 1},
+               {1, 0, true, 2}, {1, 2, true, 2}, {1, 3, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("existing " + std::to_string(c.existing) + " slot " + std::to_string(c.slot));
+    for (TOggSegment* o : engine_->Oggs) delete o;
+    engine_->Oggs.clear();
+    engine_->OggCount = 0;
+    for (int i = 0; i < c.existing; ++i) ASSERT_EQ(LoadMusic("MUSIC\\A.OGG", 0), S_OK);
+    HRESULT hr = LoadMusic("MUSIC\\A.OGG", c.slot);
+    EXPECT_EQ(SUCCEEDED(hr), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(hr, E_FAIL);
+    }
+    EXPECT_EQ(engine_->OggCount, c.countAfter);
+    EXPECT_EQ(engine_->Oggs.size(), static_cast<std::size_t>(c.countAfter));
+  }
+  EXPECT_EQ(engine_->PlayOgg(0), E_FAIL);
+  EXPECT_EQ(engine_->PlayOgg(2), E_FAIL);
+  EXPECT_FALSE(engine_->IsOggPlaying(2));
+}
+
+TEST_F(SoundTest, MusicStreamsAndLoopsWithoutGap) {
+  StartManual();
+  // 0.3 s: shorter than one chunk, so each chunk is filled from several passes
+  WriteAsset("MUSIC\\SHORT.OGG", soundsynth::EncodeOggVorbis(Sine(0.3, 440, 0.5), MIX_RATE, 2, 0.3f));
+  ASSERT_EQ(LoadMusic("MUSIC\\SHORT.OGG", 0), S_OK);
+  engine_->SetOggLoops(2, 1);
+  ASSERT_EQ(engine_->PlayOgg(1), S_OK);
+  std::vector<double> rms = WindowRms(PlayFor(3.0));
+  // three passes in a row: 90 windows sounding from the start, nothing after
+  int sounding = Sounding(rms, 0.5 * 32767 * 0.7071 * 0.6);
+  EXPECT_NEAR(sounding, 90, 2);
+  for (int i = 0; i < 88; ++i) EXPECT_GT(rms[static_cast<std::size_t>(i)], 8000) << "gap at window " << i;
+  for (std::size_t i = 92; i < rms.size(); ++i) EXPECT_LT(rms[i], 50) << i;
+  EXPECT_FALSE(engine_->IsOggPlaying(1));
+}
+
+TEST_F(SoundTest, MusicLongerThanTheBufferIsRefilled) {
+  StartManual();
+  // 3 s of sine, beyond the 2 s buffer: only the timer's refills keep it going
+  WriteAsset("MUSIC\\LONG.OGG", soundsynth::EncodeOggVorbis(Sine(3.0, 330, 0.5), MIX_RATE, 2, 0.3f));
+  ASSERT_EQ(LoadMusic("MUSIC\\LONG.OGG", 0), S_OK);
+  engine_->SetOggLoops(1, 1);
+  engine_->SetOggVolume(100, 1);
+  ASSERT_EQ(engine_->PlayOgg(1), S_OK);
+  EXPECT_EQ(engine_->PlayOgg(1), S_OK);  // already playing: nothing changes
+  std::vector<double> rms = WindowRms(PlayFor(5.0));
+  for (int i = 0; i < 500; ++i) ASSERT_GT(rms[static_cast<std::size_t>(i)], 8000) << "gap at window " << i;
+  EXPECT_TRUE(engine_->IsOggPlaying(1));
+  // the second pass is the last: the slot stops streaming once its end is queued, while the
+  // buffer still sounds
+  rms = WindowRms(PlayFor(3.0));
+  EXPECT_FALSE(engine_->IsOggPlaying(1));
+  EXPECT_NEAR(Sounding(rms, 8000), 100, 3);  // 6 s of music in all
+  EXPECT_LT(rms.back(), 50);
+}
+
+TEST_F(SoundTest, MusicVolumeStopAndRestart) {
+  StartManual();
+  WriteAsset("MUSIC\\M.OGG", soundsynth::EncodeOggVorbis(Sine(1.0, 440, 0.5), MIX_RATE, 2, 0.3f));
+  ASSERT_EQ(LoadMusic("MUSIC\\M.OGG", 0), S_OK);
+  engine_->SetOggLoops(-1, 1);  // endless
+  EXPECT_EQ(engine_->Oggs[0]->Loops, 4294967295u);
+  engine_->PlayOgg(1);
+  double full = WindowRms(PlayFor(1.0))[50];
+  engine_->SetOggVolume(10, 1);  // -50 dB
+  double soft = WindowRms(PlayFor(0.4))[30];
+  EXPECT_NEAR(soft / full, 0.00316, 0.001);
+  engine_->SetOggVolume(100, 1);
+  EXPECT_EQ(engine_->StopOgg(1), S_OK);
+  EXPECT_FALSE(engine_->IsOggPlaying(1));
+  EXPECT_EQ(MaxAbs(PlayFor(0.4)), 0);
+  DWORD play = 1;
+  // play again: from the beginning, with two chunks queued
+  ASSERT_EQ(engine_->PlayOgg(1), S_OK);
+  engine_->Oggs[0]->Buffer->GetCurrentPosition(&play, nullptr);
+  EXPECT_EQ(play, 0u);
+  EXPECT_EQ(engine_->Oggs[0]->WritePos, 2u * OGG_CHUNK_SIZE);
+  EXPECT_GT(WindowRms(PlayFor(0.4))[10], 8000);
+  EXPECT_EQ(engine_->StopOgg(0), S_OK);  // every slot
+  EXPECT_FALSE(engine_->IsOggPlaying(1));
+}
+
+TEST_F(SoundTest, BadMusicIsAFailedLoadWithoutBuffer) {
+  StartManual();
+  TBytes ogg = soundsynth::EncodeOggVorbis(Sine(0.5, 440, 0.5), MIX_RATE, 2, 0.1f);
+  WriteAsset("MUSIC\\TRUNC.OGG", TBytes(ogg.begin(), ogg.begin() + 40));
+  WriteAsset("MUSIC\\JUNK.OGG", TBytes(3000, 0x11));
+  for (const char* name : {"MUSIC\\MISSING.OGG", "MUSIC\\TRUNC.OGG", "MUSIC\\JUNK.OGG"}) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(LoadMusic(name, 0), 0);
+    EXPECT_EQ(engine_->OggCount, 0);
+    EXPECT_TRUE(engine_->Oggs.empty());
+  }
+  WriteAsset("MUSIC\\OK.OGG", ogg);
+  ASSERT_EQ(LoadMusic("MUSIC\\OK.OGG", 1), S_OK);
+  EXPECT_LT(LoadMusic("MUSIC\\JUNK.OGG", 1), 0);  // replacement fails: the slot is empty
+  EXPECT_EQ(engine_->Oggs[0], nullptr);
+  EXPECT_EQ(engine_->PlayOgg(1), E_FAIL);
+  EXPECT_FALSE(engine_->IsOggPlaying(1));
+  engine_->SetOggVolume(50, 1);
+  engine_->SetOggLoops(3, 1);
+  EXPECT_EQ(engine_->StopOgg(1), S_OK);
+  MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
+}
+
+// ---- the real device ----
+
+TEST_F(SoundTest, WithoutAudioDeviceEverythingFailsCleanly) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  WriteAsset("SOUNDS\\S0.H4V", LevelWav(3000, 100));
+  WriteAsset("MUSIC\\M.OGG", soundsynth::EncodeOggVorbis(Sine(0.5, 440, 0.5), MIX_RATE, 2, 0.1f));
+  engine_ = new TVXMusicEngine();
+  EXPECT_LT(engine_->Init(nullptr, 128, 8), 0);
+  EXPECT_EQ(engine_->DirectSound, nullptr);
+  EXPECT_LT(Load("SOUNDS\\S0.H4V", 0), 0);
+  EXPECT_EQ(engine_->SoundCount, 0);
+  EXPECT_EQ(engine_->PlaySegment(0x4080, 1), E_FAIL);
+  EXPECT_FALSE(engine_->IsSegmentPlaying(1));
+  EXPECT_LT(LoadMusic("MUSIC\\M.OGG", 0), 0);
+  EXPECT_EQ(engine_->OggCount, 0);
+  EXPECT_EQ(engine_->PlayOgg(1), E_FAIL);
+  EXPECT_EQ(engine_->StopSegment(0), S_OK);
+  MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
+}
+
+TEST_F(SoundTest, PlayedSoundReachesTheDiskDevice) {
+  fs::path out = dir_ / "out.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  WriteAsset("SOUNDS\\S0.H4V", LevelWav(12345, MIX_RATE / 10));
+  engine_ = new TVXMusicEngine();
+  ASSERT_EQ(engine_->Init(nullptr, 128, 8), S_OK);
+  ASSERT_EQ(Load("SOUNDS\\S0.H4V", 0), S_OK);
+  ASSERT_EQ(engine_->PlaySegment(0x4080, 1), S_OK);
+  for (int i = 0; i < 100 && engine_->IsSegmentPlaying(1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(engine_->IsSegmentPlaying(1));
+  delete engine_;  // closes the device and its file
+  engine_ = nullptr;
+  std::ifstream f(out, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
+  ASSERT_GE(bytes.size(), 4u);
+  std::size_t hits = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::int16_t s = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                               (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    hits += s == 12345;
+  }
+  EXPECT_EQ(hits, static_cast<std::size_t>(MIX_RATE / 10) * 2);  // every frame of it, both channels
+}
+
+}  // namespace
