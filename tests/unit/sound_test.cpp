@@ -13,6 +13,7 @@
 #include "engine/u_Encrypt.h"
 #include "engine/u_music.h"
 #include "platform/vcl/vcl_files.h"
+#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sound_synth.h"
 
 namespace {
@@ -421,6 +422,39 @@ TEST_F(SoundTest, BadMusicIsAFailedLoadWithoutBuffer) {
   engine_->SetOggLoops(3, 1);
   EXPECT_EQ(engine_->StopOgg(1), S_OK);
   MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
+}
+
+TEST_F(SoundTest, SampleDataSoundsAndMusicLoadAndPlay) {
+  StartManual();
+  TDataWriter w(".");
+  WriteSounds(w);
+  // the loading sequence's order: X into slot 1, then S0 .. S15 into slots 2 .. 17
+  ASSERT_EQ(Load("SOUNDS\\X.H4V", 0), S_OK);
+  TStringList found;
+  TEncrypt().ListFiles("Sounds\\S*.H4V", found);
+  ASSERT_EQ(found.Count(), 16);
+  for (int n = 0; n < found.Count(); ++n) ASSERT_EQ(Load("SOUNDS\\S" + std::to_string(n) + ".H4V", 0), S_OK) << n;
+  ASSERT_EQ(Load("SOUNDS\\WIN.H4V", 12), S_OK);
+  ASSERT_EQ(engine_->SoundCount, 17);
+  for (int slot = 1; slot <= 17; ++slot) {
+    SCOPED_TRACE(slot);
+    engine_->StopSegment(0);
+    ASSERT_EQ(engine_->PlaySegment(0x4080, slot), S_OK);
+    EXPECT_GT(MaxAbs(Pull(MIX_RATE / 20)), 1000);
+  }
+  engine_->StopSegment(0);
+  for (const char* music : {"MUSIC\\MENU.OGG", "MUSIC\\DEFAULT.OGG", "MUSIC\\CALM.OGG"}) {
+    SCOPED_TRACE(music);
+    ASSERT_EQ(LoadMusic(music, engine_->OggCount == 0 ? 0 : 1), S_OK);
+    engine_->SetOggLoops(-1, 1);
+    ASSERT_EQ(engine_->PlayOgg(1), S_OK);
+    std::vector<double> rms = WindowRms(PlayFor(6.0));  // past the end of the loop: it goes on
+    EXPECT_GT(*std::min_element(rms.begin() + 500, rms.end()), 100);
+    EXPECT_TRUE(engine_->IsOggPlaying(1));
+  }
+  TStringList titles;
+  TEncrypt().LoadStringList("MUSIC.TXT", 1, titles, kBase, false, true);
+  EXPECT_EQ(titles.Count(), 4);
 }
 
 // ---- the real device ----
