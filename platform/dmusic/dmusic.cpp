@@ -247,7 +247,7 @@ class TSegmentState final : public TRefCounted<IDirectMusicSegmentState8> {};
 
 class TSegment final : public TRefCounted<IDirectMusicSegment8> {
  public:
-  ~TSegment() override { StopVoices(this); }
+  ~TSegment() override { StopVoices(static_cast<IDirectMusicSegment8*>(this)); }
 
   HRESULT SetParam(REFGUID type, DWORD, DWORD, MUSIC_TIME, void*) override {
     if (!(type == GUID_StandardMIDIFile)) return DMUS_E_TYPE_UNSUPPORTED;
@@ -279,7 +279,7 @@ class TSegment final : public TRefCounted<IDirectMusicSegment8> {
     if (!dynamic_cast<TPerformance*>(target) && !dynamic_cast<TAudioPath*>(target)) return E_INVALIDARG;
     if (Downloads == 0) return DMUS_E_NOT_DOWNLOADED_TO_PORT;
     if (--Downloads == 0) {
-      StopVoices(this);
+      StopVoices(static_cast<IDirectMusicSegment8*>(this));
       if (Midi) Sample.reset();  // rendered again by the next download
     }
     return S_OK;
@@ -306,9 +306,10 @@ HRESULT TPerformance::PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown* transiti
   // A primary segment takes over from the primary one before it; secondary ones overlap.
   if (!(flags & DMUS_SEGF_SECONDARY)) {
     if (primary_) StopVoices(primary_);
-    primary_ = seg;
+    primary_ = static_cast<IDirectMusicSegment8*>(seg);
   }
-  if (!StartVoice(seg->Sample, path->Bus, seg, seg->Repeats)) return DMUS_E_NOT_INIT;
+  if (!StartVoice(seg->Sample, path->Bus, static_cast<IDirectMusicSegment8*>(seg), seg->Repeats))
+    return DMUS_E_NOT_INIT;
   if (state) *state = new TSegmentState();
   return S_OK;
 }
@@ -347,18 +348,21 @@ class TLoader final : public TRefCounted<IDirectMusicLoader8> {
       const std::uint8_t* d = e->Memory;
       std::size_t n = static_cast<std::size_t>(e->Length);
       auto* seg = new TSegment();
+      bool ok = true;
       if (IsWave(d, n)) {
         auto s = std::make_shared<TMixSample>();
-        if (!DecodeWave(d, n, *s)) {
-          seg->Release();
-          return DMUS_E_UNSUPPORTED_STREAM;
-        }
+        ok = DecodeWave(d, n, *s);
         seg->Sample = std::move(s);
       } else if (IsMidi(d, n)) {
         seg->Midi = true;
         seg->MidiData.assign(d, d + n);
       } else {
+        ok = false;
+      }
+      if (!ok) {
+        // nothing is kept of memory that gave no object: its owner frees it
         seg->Release();
+        cache_.erase(cache_.begin() + (e - cache_.data()));
         return DMUS_E_UNSUPPORTED_STREAM;
       }
       e->Object = seg;
