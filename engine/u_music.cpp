@@ -7,6 +7,7 @@
 
 #include "engine/u_Encrypt.h"
 
+TVXMusicEngine* MusicEngine = nullptr;
 TVXMusicEngine* MusicEngineSelf = nullptr;
 
 namespace {

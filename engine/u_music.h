@@ -132,6 +132,9 @@ class TVXMusicEngine {
   TOggSegment* OggSlot(std::int32_t Slot) const;
 };
 
+// The program's one sound object, made by the start-up after the engine has started.
+extern TVXMusicEngine* MusicEngine;
+
 // The engine the timer procedure works on; set by the constructor.
 extern TVXMusicEngine* MusicEngineSelf;
 
