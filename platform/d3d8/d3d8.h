@@ -310,12 +310,6 @@ struct D3DDISPLAYMODE {
   D3DFORMAT Format = D3DFMT_UNKNOWN;
 };
 
-struct GUID {
-  std::uint32_t Data1 = 0;
-  std::uint16_t Data2 = 0, Data3 = 0;
-  std::uint8_t Data4[8] = {};
-};
-
 struct D3DADAPTER_IDENTIFIER8 {
   char Driver[512] = {};
   char Description[512] = {};

@@ -191,6 +191,9 @@ class GLDevice : public D3D8DeviceBase {
 
  private:
   void MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+  // A full-screen device is lost as soon as its window is minimised, even between two frames.
+  static int SDLCALL WatchWindow(void* self, SDL_Event* e);
+  bool watching_ = false;
   HRESULT ApplyPresentation();
   bool CreateTarget(UINT w, UINT h);
   void DestroyTarget();
@@ -210,7 +213,16 @@ class GLDevice : public D3D8DeviceBase {
   int units_ = 1;
 };
 
+int SDLCALL GLDevice::WatchWindow(void* self, SDL_Event* e) {
+  auto* d = static_cast<GLDevice*>(self);
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_MINIMIZED && d->window_ &&
+      e->window.windowID == SDL_GetWindowID(d->window_) && !d->params_.Windowed)
+    d->lost_ = true;
+  return 1;
+}
+
 GLDevice::~GLDevice() {
+  if (watching_) SDL_DelEventWatch(WatchWindow, this);
   if (context_) {
     MakeCurrent();
     DestroyTarget();
@@ -295,6 +307,8 @@ HRESULT GLDevice::Init() {
   if (FAILED(hr)) return hr;
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
   ApplyAllStates();
+  SDL_AddEventWatch(WatchWindow, this);
+  watching_ = true;
   return D3D_OK;
 }
 

@@ -32,6 +32,11 @@ RecordingDevice::RecordingDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type,
                                  std::vector<std::string>* log)
     : D3D8DeviceBase(d3d, adapter, type, focus, behavior, params, caps), log_(log ? log : &ownLog_) {}
 
+void RecordingDevice::SetMinimised(bool m) {
+  minimised = m;
+  if (m && !params_.Windowed) lost_ = true;
+}
+
 HRESULT RecordingDevice::TestCooperativeLevel() {
   HRESULT hr = D3D8DeviceBase::TestCooperativeLevel();
   Add("TestCooperativeLevel -> " + Hex(static_cast<DWORD>(hr)));

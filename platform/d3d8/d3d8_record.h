@@ -13,7 +13,8 @@ class RecordingDevice : public D3D8DeviceBase {
   RecordingDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
                   const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps, std::vector<std::string>* log);
 
-  // Script: the window counts as minimised in full screen (the device is lost while set).
+  // Script: the window is minimised (in full screen that loses the device until a reset).
+  void SetMinimised(bool minimised);
   bool minimised = false;
   // Script: this many coming resets fail with D3DERR_INVALIDCALL.
   int failResets = 0;

@@ -311,7 +311,11 @@ void Pump() {
 }
 
 std::uint64_t Ms64() {
-  if (S().fakeClock) return S().fakeClock->millis;
+  if (auto* f = S().fakeClock) {
+    DWORD m = f->millis;
+    f->millis += f->millisStep;
+    return m;
+  }
   return SDL_GetTicks64();
 }
 
@@ -774,6 +778,7 @@ BOOL QueryPerformanceCounter(std::int64_t* count) {
   if (auto* f = S().fakeClock) {
     if (!f->frequency) return FALSE;
     *count = f->counter;
+    f->counter += f->counterStep;
     return TRUE;
   }
   *count = static_cast<std::int64_t>(SDL_GetPerformanceCounter());

@@ -213,6 +213,8 @@ struct FakeClock {
   std::int64_t counter = 0;
   std::int64_t frequency = 0;
   DWORD millis = 0;
+  std::int64_t counterStep = 0;  // added to counter after every read
+  DWORD millisStep = 0;          // added to millis after every read
 };
 void SetFakeClock(FakeClock* clock);
 
