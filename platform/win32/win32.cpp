@@ -143,7 +143,7 @@ std::string LockPath(const std::string& cls, const std::string& title) {
   for (unsigned char c : Upper(cls.c_str()) + '\x01' + title) h = (h ^ c) * 16777619u;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", h);
-  return d + "/skelvane-" + std::to_string(getuid()) + "-" + clean(cls) + "-" + clean(title) + "-" +
+  return d + "/skelvane-" + std::to_string(getuid()) + "-" + clean(Upper(cls.c_str())) + "-" + clean(title) + "-" +
          hex + ".lock";
 }
 
