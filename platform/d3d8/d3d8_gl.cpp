@@ -264,6 +264,17 @@ HRESULT GLDevice::ApplyPresentation() {
     if (params_.BackBufferFormat == D3DFMT_UNKNOWN && SUCCEEDED(d3d_->GetAdapterDisplayMode(adapter_, &desk)))
       params_.BackBufferFormat = desk.Format;
   } else {
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) {
+      // Cover the display first: without a window manager the full-screen request alone does not
+      // move or resize the window.
+      SDL_Rect b;
+      int display = SDL_GetWindowDisplayIndex(window_);
+      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &b) == 0) {
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, b.x, b.y);
+        SDL_SetWindowSize(window_, b.w, b.h);
+      }
+    }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return D3DERR_NOTAVAILABLE;
     win32::SetLogicalClientSize(hwnd_, static_cast<int>(params_.BackBufferWidth), static_cast<int>(params_.BackBufferHeight));
   }
