@@ -4,7 +4,6 @@
 namespace {
 const int kHeadless = [] {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   return 0;
 }();
 }  // namespace
