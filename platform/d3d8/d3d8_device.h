@@ -1,0 +1,130 @@
+// What both devices share: the state shadow with Direct3D's defaults, vertex buffers in memory,
+// the back-buffer surface and the bookkeeping of every Set/Get call. The OpenGL device and the
+// recording device derive from D3D8DeviceBase and add drawing (or logging) on top.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+
+struct D3DStateShadow {
+  DWORD renderStates[D3D_RENDERSTATE_COUNT] = {};
+  DWORD stageStates[D3D_MAX_STAGES][D3D_TSS_COUNT] = {};
+  D3DMATRIX world{}, view{}, projection{}, texture[D3D_MAX_STAGES]{};
+  struct LightSlot {
+    D3DLIGHT8 light;
+    bool enabled = false;
+  };
+  std::map<DWORD, LightSlot> lights;
+  D3DMATERIAL8 material;
+  D3DVIEWPORT8 viewport;
+  IDirect3DBaseTexture8* textures[D3D_MAX_STAGES] = {};
+  IDirect3DVertexBuffer8* stream = nullptr;
+  UINT streamStride = 0;
+  DWORD fvf = 0;
+
+  // Direct3D's state after creation and after every reset, for a back buffer of w x h.
+  void SetDefaults(UINT w, UINT h, bool autoDepth);
+  D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE state);
+};
+
+bool IsValidRenderState(DWORD state);
+const char* RenderStateName(DWORD state);
+const char* StageStateName(DWORD type);
+std::string TransformName(DWORD state);
+DWORD FloatToDword(float f);
+float DwordToFloat(DWORD d);
+
+// A vertex buffer in system memory; both devices draw from it.
+class MemVertexBuffer : public IDirect3DVertexBuffer8, public RefCounted {
+ public:
+  MemVertexBuffer(IDirect3DDevice8* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+  HRESULT GetDevice(IDirect3DDevice8** device) override;
+  HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
+  HRESULT Unlock() override;
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  const BYTE* Data() const { return data_.data(); }
+  UINT Size() const { return static_cast<UINT>(data_.size()); }
+
+ private:
+  IDirect3DDevice8* device_;
+  std::vector<BYTE> data_;
+  D3DVERTEXBUFFER_DESC desc_;
+  int locks_ = 0;
+};
+
+class BackBufferSurface : public IDirect3DSurface8, public RefCounted {
+ public:
+  explicit BackBufferSurface(const D3DSURFACE_DESC& desc) : desc_(desc) {}
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+
+ private:
+  D3DSURFACE_DESC desc_;
+};
+
+class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
+ public:
+  D3D8DeviceBase(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
+                 const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps);
+  ~D3D8DeviceBase() override;
+
+  HRESULT TestCooperativeLevel() override;
+  HRESULT GetDirect3D(IDirect3D8** d3d) override;
+  HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+  HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+  HRESULT GetCreationParameters(UINT* adapter, D3DDEVTYPE* type, HWND* focus, DWORD* behavior) override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+  HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer8** buffer) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+  HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+  HRESULT GetMaterial(D3DMATERIAL8* material) override;
+  HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
+  HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
+  HRESULT LightEnable(DWORD index, BOOL enable) override;
+  HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+  HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+  HRESULT SetVertexShader(DWORD fvf) override;
+  HRESULT GetVertexShader(DWORD* fvf) override;
+  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+  HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) override;
+
+  const D3DStateShadow& State() const { return state_; }
+  const D3DPRESENT_PARAMETERS& PresentParameters() const { return params_; }
+  bool InScene() const { return inScene_; }
+
+ protected:
+  // True while the device cannot be used: full screen with the window minimised.
+  virtual bool Unavailable() = 0;
+  // Checks the present parameters of a reset (the device's own limits).
+  virtual HRESULT CheckParams(const D3DPRESENT_PARAMETERS& params);
+  // Draws count vertices (already checked) of the current format from data with stride.
+  virtual HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) = 0;
+  void UnbindAll();
+
+  IDirect3D8* d3d_;
+  UINT adapter_;
+  D3DDEVTYPE type_;
+  HWND focus_;
+  DWORD behavior_;
+  D3DPRESENT_PARAMETERS params_;
+  D3DCAPS8 caps_;
+  D3DStateShadow state_;
+  bool inScene_ = false;
+  bool lost_ = false;
+};
