@@ -1,5 +1,7 @@
 #include "engine/u_music.h"
 
+#include "platform/win32/win32.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -177,6 +179,7 @@ TVXMusicEngine::~TVXMusicEngine() {
   OggCount = 0;
   DropInterface(DirectSound);
   // The refill timer goes with the engine.
+  if (Window) KillTimer(Window, MUSIC_TIMER_ID);
   if (MusicEngineSelf == this) MusicEngineSelf = nullptr;
   CoUninitialize();
 }
@@ -192,6 +195,7 @@ HRESULT TVXMusicEngine::Init(HWND window, std::int32_t Channels, std::int32_t Pa
   hr = Performance->InitAudio(nullptr, &DirectSound, Window, static_cast<DWORD>(PathType),
                               static_cast<DWORD>(Channels), DMUS_AUDIOF_ALL, nullptr);
   if (FAILED(hr)) return hr;
+  SetTimer(Window, MUSIC_TIMER_ID, MUSIC_TIMER_INTERVAL, MusicTimerProc);
   return hr;
 }
 

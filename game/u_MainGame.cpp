@@ -435,3 +435,14 @@ void TMainGame::ReadLevelFile(const std::string& FileName, const TLevelLoadConte
   }
   Tutorial.ResumeStep = LevelParams.File.ResumeStep;
 }
+
+TMainGame* MainGame = nullptr;
+
+// ---- The playing states and the player settings; their bodies come with the level flow ----
+
+void TMainGame::FramePlay() {}
+void TMainGame::FrameBigHint() {}
+void TMainGame::FrameLevelChange() {}
+void TMainGame::FrameEnterGame() {}
+void TMainGame::FrameLeaveGame() {}
+void TMainGame::Finish() {}

@@ -85,4 +85,15 @@ class TMainGame {
   // The engine side (fog, clear colour, light, camera up vector, sky box reset, add-on event
   // rolls) and the physics side are applied by the caller from LevelParams.File afterwards.
   void ReadLevelFile(const std::string& FileName, const TLevelLoadContext& Context);
+
+  // Frames of the playing states.
+  void FramePlay();
+  void FrameBigHint();
+  void FrameLevelChange();
+  void FrameEnterGame();
+  void FrameLeaveGame();
+  // Writes the player settings file at shutdown.
+  void Finish();
 };
+
+extern TMainGame* MainGame;

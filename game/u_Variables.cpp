@@ -2,3 +2,30 @@
 
 TLevelParams LevelParams;
 std::uint8_t Language = 0;
+
+TVariables* Variables = nullptr;
+std::uint8_t GameState = 0;
+std::uint32_t FrameTick = 0;
+bool SlowFrame = false;
+float SlowFrameTime = 1.0f / 15.0f;
+std::uint8_t QuitRequested = 0;
+bool ClosedByWindow = false;
+std::uint32_t ScreenDeadline = 0;
+std::string ProgramTitle = "SKELVANE";
+std::uint16_t DesktopWidth = 0;
+std::uint16_t DesktopHeight = 0;
+TStringList* Levelsets = nullptr;
+TScreenSettings ScreenSettings;
+bool ShadowsSupported = true;
+bool ShadowsOn = true;
+TMouseState Mouse;
+std::string PlayerName;
+std::string PlayerNameBackup;
+bool NameEntryActive = false;
+std::uint8_t CurrentMenu = 0;
+std::uint8_t PreviousMenu = 0;
+float ScaleX = 1.0f;
+float ScaleY = 1.0f;
+bool SoundOn = false;
+std::uint8_t MusicChoice = 0;
+std::int8_t BrightnessStep = 0;

@@ -233,3 +233,60 @@ inline auto& MusicChanged = LevelParams.MusicChanged;
 
 // 0 English, 1 German.
 extern std::uint8_t Language;
+
+// ---- Program-wide state shared by the front end and the game play ----
+
+// The display mode chosen before the engine exists, and the design resolution of the 2-D layout.
+struct TScreenSettings {
+  std::uint16_t DesignWidth = 800;
+  std::uint16_t DesignHeight = 600;
+  std::uint16_t Width = 640;
+  std::uint16_t Height = 480;
+  std::uint8_t BitsPerPixel = 16;
+  std::uint8_t Fullscreen = 1;
+};
+
+// Mouse position in client pixels, press edges and held flags of the three buttons, the cursor's
+// hot spot and tint.
+struct TMouseState {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int8_t HotSpotX = 0;
+  std::int8_t HotSpotY = 0;
+  bool LeftClicked = false;
+  bool MiddleClicked = false;
+  bool RightClicked = false;
+  bool LeftDown = false;
+  bool MiddleDown = false;
+  bool RightDown = false;
+  std::uint32_t Tint = 0xFFFFFFFFu;
+};
+
+class TVariables {};
+
+extern TVariables* Variables;
+extern std::uint8_t GameState;        // what the frame dispatch runs
+extern std::uint32_t FrameTick;       // ms tick taken once at the start of every frame
+extern bool SlowFrame;                // the smoothed frame time is above SlowFrameTime
+extern float SlowFrameTime;
+extern std::uint8_t QuitRequested;    // 1 ends the program at the end of the frame
+extern bool ClosedByWindow;           // the exit sequence began with the window's close request
+extern std::uint32_t ScreenDeadline;  // end of the current timed screen
+extern std::string ProgramTitle;      // "SKELVANE": names the player-settings file
+extern std::uint16_t DesktopWidth;
+extern std::uint16_t DesktopHeight;
+extern TStringList* Levelsets;        // upper-case names of the folders under DATAS\LEVELS
+extern TScreenSettings ScreenSettings;
+extern bool ShadowsSupported;
+extern bool ShadowsOn;
+extern TMouseState Mouse;
+extern std::string PlayerName;        // at most 15 characters (Windows-1252)
+extern std::string PlayerNameBackup;
+extern bool NameEntryActive;
+extern std::uint8_t CurrentMenu;
+extern std::uint8_t PreviousMenu;
+extern float ScaleX;
+extern float ScaleY;
+extern bool SoundOn;
+extern std::uint8_t MusicChoice;
+extern std::int8_t BrightnessStep;

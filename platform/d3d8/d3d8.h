@@ -399,16 +399,6 @@ struct D3DMATERIAL8 {
 
 // ---------------------------------------------------------------- interfaces
 
-// Reference counting as the engine uses it: AddRef and Release; the object deletes itself when
-// the count reaches 0.
-class IUnknown {
- public:
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
 
 class RefCounted : public virtual IUnknown {
  public:
@@ -442,6 +432,8 @@ class IDirect3DBaseTexture8 : public IDirect3DResource8 {
   // OpenGL texture object behind the texture (0 for a texture of the recording device).
   virtual unsigned GLTextureName() = 0;
 };
+
+class IDirect3DTexture8 : public IDirect3DBaseTexture8 {};
 
 class IDirect3DVertexBuffer8 : public IDirect3DResource8 {
  public:

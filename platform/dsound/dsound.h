@@ -14,15 +14,6 @@
 
 #include "platform/win32/wintypes.h"
 
-// Base of the reference-counted objects of the sound layer.
-class IUnknown {
- public:
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
 
 constexpr HRESULT DS_OK = 0;
 constexpr HRESULT DSERR_ALLOCATED = static_cast<HRESULT>(0x8878000Au);

@@ -1031,3 +1031,23 @@ int VirtualKeyFromSdl(int key, int scancode) {
 }
 
 }  // namespace win32
+
+namespace win32 {
+
+int LockWindowName(const char* className, const char* title) {
+  int fd = OpenLock(LockPath(className ? className : "", title ? title : ""));
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void UnlockWindowName(int lock) {
+  if (lock < 0) return;
+  flock(lock, LOCK_UN);
+  close(lock);
+}
+
+}  // namespace win32

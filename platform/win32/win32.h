@@ -190,6 +190,30 @@ BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
 SHORT GetKeyState(int virtKey);
 BOOL MessageBeep(UINT type);
+
+// Screen size and colour depth.
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+struct HDC__;
+using HDC = HDC__*;
+constexpr int HORZRES = 8, VERTRES = 10, BITSPIXEL = 12;
+HDC GetDC(HWND wnd);
+int ReleaseDC(HWND wnd, HDC dc);
+int GetDeviceCaps(HDC dc, int index);
+
+// Wave output devices (the sound device check).
+UINT waveOutGetNumDevs();
+
+// The registry, read only. It holds what this layer stands for: the installed version of the
+// graphics, input and sound interfaces that the layer implements.
+struct HKEY__;
+using HKEY = HKEY__*;
+extern HKEY const HKEY_LOCAL_MACHINE;
+constexpr LONG ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_MORE_DATA = 234;
+constexpr DWORD KEY_READ = 0x20019, REG_SZ = 1;
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD access, HKEY* result);
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+LONG RegCloseKey(HKEY key);
 // Text in Windows-1252; shown through SDL (UTF-8), blocking until closed.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
@@ -217,6 +241,12 @@ struct FakeClock {
   DWORD millisStep = 0;          // added to millis after every read
 };
 void SetFakeClock(FakeClock* clock);
+
+// The lock a top-level window of this class and caption holds while it exists, so that
+// FindWindowA in another process finds it. Returns the lock (>= 0), or -1 when another process
+// holds it. The application object uses it for its hidden window.
+int LockWindowName(const char* className, const char* title);
+void UnlockWindowName(int lock);
 
 // Virtual-key code of an SDL keycode (0 when the key has none).
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);

@@ -73,3 +73,14 @@ using REFCLSID = const GUID&;
 using ULONG = std::uint32_t;
 using LONGLONG = std::int64_t;
 using WCHAR = char16_t;
+
+// Base of the reference-counted interfaces of the layer: AddRef and Release; an object deletes
+// itself when its count reaches 0.
+class IUnknown {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+
+ protected:
+  virtual ~IUnknown() = default;
+};

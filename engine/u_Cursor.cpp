@@ -1,0 +1,3 @@
+#include "engine/u_Cursor.h"
+
+TCursor* Cursor = nullptr;

@@ -1,0 +1,9 @@
+// The software mouse cursor.
+#pragma once
+
+class TCursor {
+ public:
+  TCursor() = default;
+};
+
+extern TCursor* Cursor;

@@ -1,0 +1,3 @@
+#include "engine/u_Effects.h"
+
+TEffects* Effects = nullptr;

@@ -1,0 +1,3 @@
+#include "engine/u_SkyBox.h"
+
+TSkyBox* SkyBox = nullptr;

@@ -1,0 +1,349 @@
+#include "frontend/Project1.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/u_Cursor.h"
+#include "engine/u_Effects.h"
+#include "engine/u_Encrypt.h"
+#include "engine/u_SkyBox.h"
+#include "engine/u_camera.h"
+#include "engine/u_music.h"
+#include "frontend/u_CheckSystem.h"
+#include "frontend/u_Menu.h"
+#include "frontend/u_MenuText.h"
+#include "game/u_MainGame.h"
+#include "game/u_Variables.h"
+#include "platform/vcl/vcl_app.h"
+#include "platform/vcl/vcl_files.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+// A data folder that cannot be entered ends the start-up with a report on standard error.
+[[noreturn]] void DataFolderError(const std::string& folder) {
+  std::fprintf(stderr, "Skelvane: cannot enter the data folder %s\n", folder.c_str());
+  std::exit(1);
+}
+
+std::string ProgramFolder() { return ProgramDirectory() + "/"; }
+
+template <typename T>
+void FreeAndNil(T*& p) {
+  delete p;
+  p = nullptr;
+}
+
+void StopMusicAndSounds() {
+  if (!MusicEngine) return;
+  MusicEngine->StopOgg(1);
+  for (int i = 1; i <= MusicEngine->SoundCount + 1; ++i) MusicEngine->StopSegment(i);
+}
+
+// Lays out the player line of the level menu again after a key.
+void LayOutPlayerLine() {
+  Menu->LayoutItemsX("11-11,");
+  Menu->LayoutItemsY(Levelsets && Levelsets->Count() < 2 ? "11480," : "11520,");
+  Menu->DefineItems("111-A0104,");
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  std::size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::string PlayerLineText(bool cursor) {
+  return std::string(Language == 1 ? "SPIELER: " : "PLAYER: ") + PlayerName + (cursor ? "_" : "");
+}
+
+void ScanLevelsets() {
+  Levelsets = new TStringList();
+  std::string folder = ProgramFolder() + "DATAS/LEVELS";
+  if (!SetCurrentDir(folder)) DataFolderError(folder);
+  for (const std::string& name : FindFiles("*.*", TFindKind::Directories)) Levelsets->Add(UpperCaseAscii(name));
+}
+
+void InitProgram() {
+  QuitRequested = 0;
+  ProgramTitle = "SKELVANE";
+  ClosedByWindow = false;
+  ScanLevelsets();
+  std::string datas = ProgramFolder() + "DATAS";
+  if (!SetCurrentDir(datas)) DataFolderError(datas);
+  SlowFrameTime = 1.0f / 15.0f;
+  AssetKeyBase = DATA_FILE_KEY_BASE;
+  DataKeyBase = DATA_FILE_KEY_BASE;
+  CheckSystem->CheckDirectXVersion();
+  SoundAvailable = CheckSystem->HasSoundDevice();
+  CheckSystem->BuildDisplayModeList(640, 480, 1600, 1200, 16, 32, true);
+  if (!CheckSystem->CheckFileList("FILELIST.TXT")) {
+    MessageBoxA(nullptr, "some files are missing!   \r\nProgram terminates...", "Error", MB_OK | MB_ICONERROR);
+    std::exit(1);
+  }
+}
+
+void ProgramMain(int argc, char** argv) {
+  Application = new TApplication(argc, argv, "Skelvane");
+  if (!Application->Initialize()) {
+    std::fprintf(stderr, "Skelvane: %s\n", Application->LastError().c_str());
+    std::exit(1);
+  }
+
+  // 1. One copy only.
+  CheckSystem = new TCheckSystem();
+  if (CheckSystem->IsAlreadyRunning()) {
+    MessageBeep(MB_ICONWARNING);
+    MessageBoxA(nullptr, "You can\xB4t run multiple instances!", "Warning", MB_OK | MB_ICONWARNING);
+    Application->Terminate();
+    std::exit(0);
+  }
+
+  // 2. The global objects, in this order.
+  Variables = new TVariables();
+  Encrypt = new TEncrypt();
+  Effects = new TEffects();
+  SkyBox = new TSkyBox();
+  Menu = new TMenu();
+  MainGame = new TMainGame();
+  MenuText = new TMenuText();
+  Cursor = new TCursor();
+
+  // 3.-6. Desktop, display defaults, start-up checks and settings.
+  DesktopWidth = static_cast<std::uint16_t>(GetSystemMetrics(SM_CXSCREEN));
+  DesktopHeight = static_cast<std::uint16_t>(GetSystemMetrics(SM_CYSCREEN));
+  ScreenSettings.Width = 640;
+  ScreenSettings.Height = 480;
+  ScreenSettings.BitsPerPixel = 16;
+  ScreenSettings.Fullscreen = 1;
+  InitProgram();
+  if (Application->Terminated()) std::exit(0);
+  Menu->ReadStartupSettings();
+
+  // 7. The engine with its hooks.
+  Engine = new TVXEngine();
+  Engine->Caption = "Skelvane";
+  Engine->Width = ScreenSettings.Width;
+  Engine->Height = ScreenSettings.Height;
+  Engine->Left = Engine->Width > DesktopWidth ? 0 : (DesktopWidth - Engine->Width) / 2;
+  Engine->Top = Engine->Height > DesktopHeight ? 0 : (DesktopHeight - Engine->Height) / 2;
+  Engine->BitsPerPixel = ScreenSettings.BitsPerPixel;
+  Engine->Fullscreen = ScreenSettings.Fullscreen != 0;
+  Engine->ShowSystemCursor = false;
+  Engine->OnCreate = GameCreate;
+  Engine->OnSceneDone = GameSceneDone;
+  Engine->OnClose = GameCloseQuery;
+  Engine->OnRender = GameRender;
+  Engine->OnCreateDeviceObjects = GameCreateDeviceObjects;
+  Engine->OnRestoreDeviceObjects = GameRestoreDeviceObjects;
+  Engine->OnLoseDeviceObjects = GameLoseDeviceObjects;
+  Engine->OnMouseDown = GameMouseDown;
+  Engine->OnMouseMove = GameMouseMove;
+  Engine->OnMouseUp = GameMouseUp;
+  Engine->OnKeyDown = GameKeyDown;
+  Engine->OnKeyUp = GameKeyUp;
+
+  // 8. Shadows need 4 stencil bits; without a device that has them the game runs without.
+  ShadowsSupported = true;
+  Engine->MinStencilBits = 4;
+  if (!Engine->HasSuitableDevice()) {
+    ShadowsSupported = false;
+    ShadowsOn = false;
+    Engine->MinStencilBits = 0;
+    Engine->HasSuitableDevice();
+  }
+
+  // 9. Window, input and device; a failure ends the program without a message.
+  if (FAILED(Engine->Start())) std::exit(1);
+
+  // 10. Anti-aliasing the running mode cannot do falls back to none.
+  CheckSystem->CheckMultiSampleTypes();
+  const bool* supported = Engine->Fullscreen ? MultiSample.Fullscreen : MultiSample.Windowed;
+  if (MultiSample.Chosen > 16 || !supported[MultiSample.Chosen]) MultiSample.Chosen = 0;
+
+  // 11. Sound and music.
+  MusicEngine = new TVXMusicEngine();
+  MusicEngine->Init(Engine->Wnd, 128, 8);
+
+  // 12. The start-up display mode.
+  Menu->ApplyDisplayMode("", true);
+
+  // 13. The message and render loop; the program normally ends inside a frame.
+  int code = Engine->Run();
+  std::exit(code);
+}
+
+void GameRender() {
+  if (GameState > 19) Engine->WaitFrameTime(0.015f);
+  FrameTick = GetTickCount();
+  if (Engine->ElapsedTime == 0) Engine->ElapsedTime = 1e-8f;
+  SlowFrame = Engine->ElapsedTime > SlowFrameTime;
+  switch (GameState) {
+    case 0:
+    case 1:
+      Menu->RunLoadingFrame();
+      break;
+    case 10:
+      Menu->RunMenuFrame();
+      break;
+    case 20:
+      MainGame->FramePlay();
+      break;
+    case 25:
+      MainGame->FrameBigHint();
+      break;
+    case 50:
+      MainGame->FrameEnterGame();
+      break;
+    case 250:
+      Menu->RunExitFrame();
+      break;
+    default:
+      if (GameState >= 30 && GameState <= 40) MainGame->FrameLevelChange();
+      if (GameState >= 60 && GameState <= 70) MainGame->FrameLeaveGame();
+      break;
+  }
+  if (BrightnessStep != 0) Engine->DrawBrightness();
+  if (QuitRequested == 1) {
+    ShutdownGame();
+    Engine->RequestQuit();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+}
+
+void ShutdownGame() {
+  FreeAndNil(DisplayModes);
+  LevelMessages.Clear();
+  Tutorial.Script.Clear();
+  StopMusicAndSounds();
+  FreeAndNil(MusicEngine);
+  Menu->SaveSettings();
+  // The player settings are written only by a program whose loading sequence finished, like
+  // the display settings: a close during loading must not overwrite them with defaults.
+  if (LoadProgress >= 100) MainGame->Finish();
+}
+
+void GameCreate() {}
+void GameSceneDone() {}
+void GameCreateDeviceObjects() {}
+void GameKeyUp(std::uint16_t, TShiftFlags) {}
+
+void GameCloseQuery(bool& canClose) {
+  canClose = false;
+  PreviousMenu = 1;
+  if (GameState == 250) {
+    ScreenDeadline = FrameTick;
+    return;
+  }
+  if (ExitScreenCount == 0) {
+    QuitRequested = 1;
+    return;
+  }
+  if (GameState > 10) StopMusicAndSounds();
+  ScreenDeadline = FrameTick;
+  GameState = 250;
+  MenuText->BuildMenu(true);
+  ClosedByWindow = true;
+}
+
+void GameRestoreDeviceObjects() {
+  Engine->SetDirectionalLight(D3DCOLORVALUE{1, 1, 1, 0}, D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 0}, D3DCOLORVALUE{0, 0, 0, 0},
+                              D3DVECTOR{6.0f, -45.9f, 2.3f}, 0, 0);
+  CheckSystem->CreateRenderTarget(512);
+  if (UseDesktopAspect && Engine->Fullscreen)
+    Camera->Aspect = static_cast<float>(DesktopWidth) / DesktopHeight;
+  else
+    Camera->Aspect = static_cast<float>(Engine->Width) / static_cast<float>(Engine->Height);
+  Camera->SetProjection(Camera->FOV, Camera->Aspect, 5.0f, 400.0f);
+  Engine->Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+}
+
+void GameLoseDeviceObjects() {
+  auto release = [](auto*& p) {
+    if (p) p->Release();
+    p = nullptr;
+  };
+  release(RenderTargetTexture);
+  release(RenderTargetSurface);
+  release(RenderTargetDepth);
+  release(SavedRenderTarget);
+  release(SavedDepthSurface);
+}
+
+void GameMouseDown(std::uint8_t button, TShiftFlags, std::int32_t, std::int32_t) {
+  switch (button) {
+    case 0:
+      Mouse.LeftClicked = Mouse.LeftDown = true;
+      break;
+    case 1:
+      Mouse.RightClicked = Mouse.RightDown = true;
+      break;
+    case 2:
+      Mouse.MiddleClicked = Mouse.MiddleDown = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void GameMouseMove(TShiftFlags, std::int32_t x, std::int32_t y) {
+  Mouse.X = x;
+  Mouse.Y = y;
+}
+
+void GameMouseUp(std::uint8_t button, TShiftFlags, std::int32_t, std::int32_t) {
+  switch (button) {
+    case 0:
+      Mouse.LeftDown = false;
+      break;
+    case 1:
+      Mouse.RightDown = false;
+      break;
+    case 2:
+      Mouse.MiddleDown = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void GameKeyDown(std::uint16_t key, TShiftFlags) {
+  if (CurrentMenu != 4 || !NameEntryActive) return;
+  TLine& line = MenuLines[11];
+  switch (key) {
+    case 8:
+      if (!PlayerName.empty()) PlayerName.pop_back();
+      line.Text = PlayerLineText(true);
+      break;
+    case 13: {
+      if (PlayerName.empty()) break;
+      if (Trim(PlayerName).empty()) PlayerName = PlayerNameBackup;
+      line.Text = std::string(Language == 1 ? "SPIELER: " : "PLAYER: ") + Trim(PlayerName);
+      NameEntryActive = false;
+      PlayerNameBackup = PlayerName;
+      break;
+    }
+    case 27:
+      PlayerName = PlayerNameBackup;
+      NameEntryActive = false;
+      break;
+    case 186:
+    case 192:
+    case 222:
+      if (PlayerName.size() < 15) PlayerName += key == 186 ? '\xDC' : key == 192 ? '\xD6' : '\xC4';
+      line.Text = PlayerLineText(true);
+      break;
+    default:
+      if (key == 32 || (key >= 48 && key <= 57) || (key >= 65 && key <= 90)) {
+        if (PlayerName.size() < 15) PlayerName += static_cast<char>(key);
+        line.Text = PlayerLineText(true);
+      }
+      break;
+  }
+  LayOutPlayerLine();
+}

@@ -1,0 +1,195 @@
+#include "frontend/u_CheckSystem.h"
+
+#include <cstdlib>
+
+#include "engine/u_Encrypt.h"
+#include "engine/u_resolution.h"
+#include "engine/vx_engine.h"
+#include "game/u_Variables.h"
+#include "platform/vcl/vcl_app.h"
+#include "platform/vcl/vcl_files.h"
+#include "platform/win32/win32.h"
+
+TCheckSystem* CheckSystem = nullptr;
+TMultiSampleInfo MultiSample;
+bool SoundAvailable = false;
+TStringList* DisplayModes = nullptr;
+std::uint16_t DisplayModeIndex = 0;
+std::uint16_t DesktopBitsPerPixel = 32;
+bool UseDesktopAspect = false;
+IDirect3DTexture8* RenderTargetTexture = nullptr;
+IDirect3DSurface8* RenderTargetSurface = nullptr;
+IDirect3DSurface8* RenderTargetDepth = nullptr;
+IDirect3DSurface8* SavedRenderTarget = nullptr;
+IDirect3DSurface8* SavedDepthSurface = nullptr;
+bool RenderTargetReady = false;
+
+namespace {
+
+// The program ends at once after a start-up message: nothing has been written yet.
+[[noreturn]] void Terminate() { std::exit(0); }
+
+std::string Digits(std::uint32_t value, std::size_t width) {
+  std::string s = std::to_string(value);
+  return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
+}
+
+}  // namespace
+
+bool TCheckSystem::IsAlreadyRunning() {
+  std::string title = Application->Title();
+  Application->SetTitle(title + " ");
+  bool found = FindWindowA(Application->ClassName().c_str(), title.c_str()) != nullptr;
+  Application->SetTitle(title);
+  return found;
+}
+
+void TCheckSystem::CheckDirectXVersion() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "\\Software\\Microsoft\\DirectX", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    MessageBoxA(nullptr, "DirectX not found.\r\nPlease Install.\r\n\r\nProgram terminates...   ", "Error",
+                MB_OK | MB_ICONERROR);
+    Application->Terminate();
+    return;
+  }
+  char buf[64] = {};
+  DWORD size = sizeof buf - 1;
+  std::string version;
+  if (RegQueryValueExA(key, "version", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS)
+    version.assign(buf, size > 0 && buf[size - 1] == 0 ? size - 1 : size);
+  if (version < std::string("4.08.01.0000")) {
+    MessageBoxA(nullptr,
+                "You are using an old\r\nversion of DirectX.\r\n\r\nYou need to update to   \r\nDirectX 8.1."
+                "\r\n\r\nProgram terminates...",
+                "Warning", MB_OK | MB_ICONWARNING);
+    RegCloseKey(key);
+    Application->Terminate();
+    return;
+  }
+  RegCloseKey(key);
+}
+
+bool TCheckSystem::HasSoundDevice() { return waveOutGetNumDevs() != 0; }
+
+void BuildModeStrings(const TListedMode* modes, int count, std::int32_t MinWidth, std::int32_t MinHeight,
+                      std::int32_t MaxWidth, std::int32_t MaxHeight, std::int32_t MinBitsPerPixel,
+                      std::int32_t MaxBitsPerPixel, bool FourToThreeOnly, std::uint16_t desktopBits,
+                      std::uint32_t screenWidth, std::uint32_t screenHeight, TStringList& out) {
+  TStringList full;
+  for (int m = 0; m < count; ++m) {
+    const TListedMode& mode = modes[m];
+    std::int32_t bits = (mode.Format == D3DFMT_R8G8B8 || mode.Format == D3DFMT_A8R8G8B8 ||
+                         mode.Format == D3DFMT_X8R8G8B8) ? 32 : 16;
+    std::string s = std::to_string(bits) + Digits(mode.Width, 4) + Digits(mode.Height, 4);
+    bool known = false;
+    for (const std::string& e : full.Strings) known = known || e.compare(0, 10, s) == 0;
+    if (known) continue;
+    std::int64_t w = mode.Width, h = mode.Height;
+    if (bits < MinBitsPerPixel || bits > MaxBitsPerPixel || w < MinWidth || w > MaxWidth || h < MinHeight ||
+        h > MaxHeight || (FourToThreeOnly && h * 4 != w * 3))
+      continue;
+    full.Add(s + std::to_string(m));
+  }
+  out.Clear();
+  for (const std::string& e : full.Strings) {
+    if (std::atoi(e.substr(0, 2).c_str()) != desktopBits) continue;
+    std::uint32_t w = static_cast<std::uint32_t>(std::atoi(e.substr(2, 4).c_str()));
+    std::uint32_t h = static_cast<std::uint32_t>(std::atoi(e.substr(6, 4).c_str()));
+    if (w < screenWidth && h < screenHeight) out.Add("99" + e.substr(2, 8));
+  }
+  for (const std::string& e : full.Strings) out.Add(e);
+}
+
+void TCheckSystem::BuildDisplayModeList(std::int32_t MinWidth, std::int32_t MinHeight, std::int32_t MaxWidth,
+                                        std::int32_t MaxHeight, std::int32_t MinBitsPerPixel,
+                                        std::int32_t MaxBitsPerPixel, bool FourToThreeOnly) {
+  HDC dc = GetDC(GetActiveWindow());
+  DesktopBitsPerPixel = static_cast<std::uint16_t>(GetDeviceCaps(dc, BITSPIXEL));
+  ReleaseDC(GetActiveWindow(), dc);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!d3d) {
+    MessageBoxA(nullptr, "Error initiating Direct3D.\rPlease check your DirectX Version !", "Skelvane", MB_OK);
+    Terminate();
+  }
+  auto* system = new TGraphicSystem();
+  HRESULT hr = BuildDeviceList(d3d, 16, 0, *system);
+  const TD3DAdapterInfo& adapter = system->Adapters[system->CurrentAdapter];
+  const TD3DDeviceInfo& device = adapter.Devices[adapter.CurrentDevice];
+  if (FAILED(hr) || system->NumAdapters == 0 || device.NumModes == 0) {
+    d3d->Release();
+    MessageBoxA(nullptr, "Can`t init HAL-modes.\rProgram terminates!", "Skelvane", MB_OK);
+    Terminate();
+  }
+  std::vector<TListedMode> modes;
+  for (int m = 0; m < device.NumModes; ++m)
+    modes.push_back({device.Modes[m].Width, device.Modes[m].Height, device.Modes[m].Format});
+  delete system;
+  d3d->Release();
+  if (!DisplayModes) DisplayModes = new TStringList();
+  BuildModeStrings(modes.data(), static_cast<int>(modes.size()), MinWidth, MinHeight, MaxWidth, MaxHeight,
+                   MinBitsPerPixel, MaxBitsPerPixel, FourToThreeOnly, DesktopBitsPerPixel,
+                   static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN)),
+                   static_cast<std::uint32_t>(GetSystemMetrics(SM_CYSCREEN)), *DisplayModes);
+  if (DisplayModes->Count() == 0) {
+    MessageBoxA(nullptr, "Error reading resolutions.\r\nPlease reboot your PC\r\nand try again.\r\n\r\nProgram terminates...",
+                "Error", MB_OK | MB_ICONERROR);
+    Terminate();
+  }
+}
+
+bool TCheckSystem::CheckFileList(const std::string& FileName) {
+  if (!FileExists(FileName)) return false;
+  TStringList list;
+  try {
+    Encrypt->LoadStringList(FileName, 1, list, AssetKeyBase, false, true);
+  } catch (const Exception&) {
+    return false;
+  }
+  if (list.Count() < 1) return false;
+  bool result = true;
+  char* end = nullptr;
+  const std::string& first = list[0];
+  long n = std::strtol(first.c_str(), &end, 10);
+  if (first.empty() || *end != 0) n = 999999;
+  if (n != list.Count() - 1) result = false;
+  for (int i = 1; i < list.Count(); ++i)
+    if (!FileExists(list[i]) && !DirectoryExists(list[i])) result = false;
+  return result;
+}
+
+void TCheckSystem::CheckMultiSampleTypes() {
+  const TD3DAdapterInfo& adapter = Engine->GraphicSystem.Adapters[Engine->GraphicSystem.CurrentAdapter];
+  const TD3DDeviceInfo& device = adapter.Devices[adapter.CurrentDevice];
+  const TModeInfo& mode = device.Modes[device.CurrentMode];
+  for (int pass = 0; pass < 2; ++pass) {
+    bool* table = pass == 0 ? MultiSample.Fullscreen : MultiSample.Windowed;
+    BOOL windowed = pass == 0 ? FALSE : TRUE;
+    table[1] = false;
+    for (int t = 2; t <= 16; ++t) {
+      auto type = static_cast<D3DMULTISAMPLE_TYPE>(t);
+      bool ok = SUCCEEDED(Engine->D3D->CheckDeviceMultiSampleType(Engine->Caps.AdapterOrdinal, Engine->Caps.DeviceType,
+                                                                   Engine->BackBufferDesc.Format, windowed, type)) &&
+                SUCCEEDED(Engine->D3D->CheckDeviceMultiSampleType(Engine->Caps.AdapterOrdinal, Engine->Caps.DeviceType,
+                                                                   mode.DepthStencilFormat, windowed, type));
+      table[t] = ok;
+      if (ok) table[1] = true;
+    }
+  }
+}
+
+void TCheckSystem::CreateRenderTarget(std::uint16_t Size) {
+  (void)Size;
+  RenderTargetReady = false;
+  // The distortion pass that draws into this target needs bump environment mapping.
+  if (!Engine->CanBumpEnvMap) return;
+  // The device layer offers no bump environment mapping, so the target is never built and the
+  // distortion pass is skipped.
+}
+
+bool TCheckSystem::UpdateCameraAspect() {
+  bool result = Engine->Fullscreen && DesktopWidth * 3 != DesktopHeight * 4;
+  Camera->Aspect = result ? static_cast<float>(DesktopWidth) / DesktopHeight
+                          : static_cast<float>(Engine->Width) / static_cast<float>(Engine->Height);
+  Camera->SetProjection(Camera->FOV, Camera->Aspect, 5.0f, 400.0f);
+  return result;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The real program under the X server, driven as a person would: its window appears, a second
+# copy is refused with a warning and leaves the first running, and closing the window ends the
+# program with exit code 0 without writing the settings (the loading sequence never finished).
+set -euo pipefail
+bin=$(cd "${1:?usage: startup.sh <bin dir>}" && pwd)
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+work=$(mktemp -d)
+first=""
+cleanup() {
+  [ -n "$first" ] && kill -9 "$first" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# An own copy of the program and its data, so the run finds no settings of earlier runs.
+cp "$bin/skelvane" "$work/"
+cp -r "$bin/DATAS" "$work/"
+rm -f "$work/DATAS/FIRSTINT.CFG"
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits up to $2 seconds for a top-level window whose title is exactly $1; prints its id.
+wait_window() {
+  local id=""
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    id=$(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1; exit }')
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+./skelvane >first.log 2>&1 &
+first=$!
+win=$(wait_window Skelvane 20) || fail "the window 'Skelvane' did not appear"
+echo "window $win is up"
+
+# A second copy: the warning, then it ends; the first goes on.
+./skelvane >second.log 2>&1 &
+second=$!
+box=$(wait_window Warning 20) || fail "the second copy showed no warning"
+text=$(xdotool getwindowname "$box")
+echo "second copy shows '$text'"
+# Click its OK button, in the lower middle of the box.
+eval "$(xdotool getwindowgeometry --shell "$box")"
+sleep 0.3
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 7 / 10)) click 1
+for _ in $(seq 1 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && fail "the second copy is still running after its warning"
+wait "$second" || true
+kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second one started"
+[ -e DATAS/FIRSTINT.CFG ] && fail "FIRSTINT.CFG was written during start-up"
+
+# Closing the window the way a window manager does.
+"$bin/xclose" "$win"
+code=0
+for _ in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$first" 2>/dev/null && fail "the program did not end after its window was closed"
+wait "$first" || code=$?
+first=""
+[ "$code" -eq 0 ] || { cat first.log >&2; fail "exit code $code after closing the window"; }
+[ -e DATAS/FIRSTINT.CFG ] && fail "FIRSTINT.CFG was written although loading never finished"
+echo "PASS"
