@@ -17,7 +17,6 @@ TMenu* Menu = nullptr;
 TLine MenuLines[25];
 std::uint8_t MeshSet = 0;
 std::uint8_t TextureSet = 0;
-std::uint8_t ActiveMusicChoice = 0;
 std::uint8_t MusicVolume = 39;
 std::uint8_t FontSet = 0;
 bool ShowHelpLines = true;

@@ -95,7 +95,6 @@ extern TMenu* Menu;
 extern TLine MenuLines[25];
 extern std::uint8_t MeshSet;
 extern std::uint8_t TextureSet;
-extern std::uint8_t ActiveMusicChoice;
 extern std::uint8_t MusicVolume;
 extern std::uint8_t FontSet;
 extern bool ShowHelpLines;

@@ -1,11 +1,17 @@
 #include "game/u_MainGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
 
 #include "engine/u_Encrypt.h"
+#include "engine/u_input.h"
+#include "engine/u_music.h"
+#include "engine/vx_engine.h"
+#include "platform/vcl/vcl_random.h"
+#include "platform/win32/win32.h"
 
 TAddOn AddOns[4];
 TTutorialState Tutorial;
@@ -435,6 +441,479 @@ void TMainGame::ReadLevelFile(const std::string& FileName, const TLevelLoadConte
   }
   Tutorial.ResumeStep = LevelParams.File.ResumeStep;
 }
+
+// =============================================================================================
+// What the play takes from the engine: the frame time, the polled keys, the sound and music
+// slots and the level light.
+
+namespace {
+
+float FrameTime() { return Engine ? Engine->ElapsedTime : 0.0f; }
+
+bool KeyHeld(std::uint32_t key) { return Engine && Engine->Input && Engine->Input->KeyDown(key); }
+
+// Every sound plays over those still playing (default plus secondary segment).
+constexpr DWORD kPlayFlags = 0x4080;
+
+void PlaySound(std::int32_t slot) {
+  if (MusicEngine) MusicEngine->PlaySegment(kPlayFlags, slot);
+}
+void StopSound(std::int32_t slot) {
+  if (MusicEngine) MusicEngine->StopSegment(slot);
+}
+void RepeatSound(std::int32_t slot) {
+  if (MusicEngine) MusicEngine->SetSegmentRepeats(static_cast<std::int32_t>(DMUS_SEG_REPEAT_INFINITE), slot);
+}
+
+// Starts music slot 1 and waits at most 5 s for it to play; false when it never does.
+bool StartMusicSlot1() {
+  if (!MusicEngine) return false;
+  if (FAILED(MusicEngine->PlayOgg(1))) return false;  // no music slot: it will never play
+  const DWORD start = GetTickCount();
+  while (!MusicEngine->IsOggPlaying(1)) {
+    if (GetTickCount() - start >= 5000) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
+// The level's point light, coloured by the level's ambient colour; lighting on.
+void SetLevelPointLight() {
+  if (!Engine || !Engine->Device) return;
+  const D3DCOLORVALUE ambient{LevelLight.Ambient[0], LevelLight.Ambient[1], LevelLight.Ambient[2], 0};
+  const D3DCOLORVALUE zero{0, 0, 0, 0};
+  const D3DVECTOR position{Level.LightPosition[0], Level.LightPosition[1], Level.LightPosition[2]};
+  Engine->SetPointLight(ambient, ambient, zero, position, 100000, 0);
+  Engine->SetLighting(true);
+}
+
+}  // namespace
+
+// =============================================================================================
+// The play state, the level start and the stone sequence.
+
+TMeshBounds StoneBounds[MAX_KINDS + 1];
+TMeshBounds SockleBounds;
+
+std::int32_t PlacedCount = 0;
+std::int16_t Points = 0;
+std::int16_t TiltBonus = 0;
+std::uint8_t TopStoneIndex = 0;
+float TowerHeight = 0, TowerLeft = 0, TowerRight = 0;
+float MaxStoneSpeed = 0;
+
+TD3DXMatrix StoneMatrices[MAX_STONES + 1];
+TD3DXMatrix HeldStoneTarget;
+TD3DXMatrix HeldStoneMatrix;
+float HeldMinX = 0, HeldMaxX = 0, HeldTopY = 0;
+
+float NextStoneFade = 0;
+std::uint64_t NextStoneTime = 0;
+bool NextStoneAllowed = false;
+bool DropArmed = false;
+float SettleTime = 0;
+bool ExchangeLatch = false;
+bool TurnedTilted = false;
+bool TurnLock = false;
+bool MoveEnabled = true, TurnEnabled = true;
+
+bool TowerCandidate = false, SteadyTower = false;
+float CandidateTime = 0, StableTime = 0, OutOfStonesTime = 0;
+bool MinGoalMissing = false, MaxGoalViolated = false;
+float MaxGoalViolationTime = 0, GoalMarkerY = 0;
+bool LevelSolved = false, NewRecord = false;
+std::uint8_t FailedStone = 0;
+std::uint8_t FailReason = 255;
+std::uint64_t FailTime = 0;
+std::uint64_t LevelEndTime = 0;
+
+bool ShowSilhouette = false;
+bool StoneOutsideSilhouette = false;
+float ModelMatchScore = 0;
+bool ModelStoneFree[MAX_STONES + 1] = {};
+float ModelMatchOffsetX = 0, ModelMatchOffsetZ = 0;
+
+std::uint8_t ModelStoneCount = 0;
+std::int8_t ModelStoneKinds[MAX_STONES + 1] = {};
+TD3DXMatrix ModelStoneMatrices[MAX_STONES + 1];
+TD3DXMatrix ModelSockleMatrix;
+
+bool FireworkOn = false, LevelsetSolved = false, ReplayRequested = false, ReplayNewRecord = false,
+     FailZoomOut = false, CameraIntro = false;
+std::uint64_t ShakeDeadline = 0, PanelDeadline = 0;
+float ShakeX = 0, ShakeY = 0, CameraSpeedX = 0, CameraSpeedY = 0, FireworkRadius = 0, PanelFade = 0;
+float CameraPitch = 60, CameraYaw = 180;
+std::uint8_t MessageDue = 255;
+bool OwnLoopSound = false;
+
+// The physics objects, in the order they must be freed last to first: the bodies before the
+// events they call and the shapes they use, everything before the world.
+std::unique_ptr<TKRWorld> PhysicsWorld;
+std::unique_ptr<TZXBodyEvent> GravityEvent;
+std::unique_ptr<TKRMaterial> GroundMaterial, SockleMaterial, StoneMaterial;
+std::unique_ptr<TWKEvent> StoneContactEvent, GroundContactEvent;
+std::unique_ptr<TKRCollision> KindCollisions[MAX_KINDS + 1];
+std::unique_ptr<TZXFollowTarget> HeldStoneFollower;
+std::unique_ptr<TKRBody> StoneBodies[MAX_STONES + 1];
+std::unique_ptr<TKRBody> SockleBody, GroundBody;
+std::unique_ptr<TKRBody> HeldStoneBody;
+TKRVector ZeroVector{0, 0, 0};
+
+float TMeshBounds::LowestY(const TD3DXMatrix& Matrix, float Start) const {
+  float y = Start;
+  for (const TD3DXVector3& v : Vertices) {
+    TD3DXVector3 p;
+    D3DXVec3TransformCoord(&p, &v, &Matrix);
+    y = std::min(y, p.y);
+  }
+  return y;
+}
+
+float TMeshBounds::HighestY(const TD3DXMatrix& Matrix, float Start) const {
+  float y = Start;
+  for (const TD3DXVector3& v : Vertices) {
+    TD3DXVector3 p;
+    D3DXVec3TransformCoord(&p, &v, &Matrix);
+    y = std::max(y, p.y);
+  }
+  return y;
+}
+
+namespace {
+
+TD3DXMatrix Identity() {
+  TD3DXMatrix m;
+  D3DXMatrixIdentity(&m);
+  return m;
+}
+
+TD3DXMatrix Translation(float x, float y, float z) {
+  TD3DXMatrix m;
+  D3DXMatrixTranslation(&m, x, y, z);
+  return m;
+}
+
+// A kind the stone rules can make a body of: one of the level's kinds, with its shape read.
+bool IsPlayableKind(int k) { return k >= 1 && k <= Level.KindCount && KindCollisions[k] != nullptr; }
+
+// The stone at a position of the sequence; 0 past its end.
+int KindAt(int position) { return position >= 1 && position <= MAX_STONES ? StoneSequence[position] : 0; }
+
+// The held body goes; the contact watcher forgets it.
+void FreeHeldBody() {
+  if (StoneContactEvent && HeldStoneBody) StoneContactEvent->WatchBody(nullptr);
+  HeldStoneBody.reset();
+}
+
+}  // namespace
+
+void TMainGame::BuildStoneSequence() {
+  int n = Level.StoneCount;
+  const int limit = std::abs(static_cast<int>(Level.StoneLimit));
+  if (limit < n) {
+    n = limit;
+    Level.StoneCount = static_cast<std::uint8_t>(n);
+  }
+  for (int i = 1; i <= n; ++i) StoneSequence[i] = StoneSequenceCopy[i];
+
+  if (Level.IsTemplateLevel) {
+    // The model tower's stones follow the listed ones; a template never names more stones
+    // than the list holds, nor a kind the level does not have.
+    const int L = std::min<int>(ModelStoneCount, MAX_STONES);
+    Level.StoneLimit = static_cast<std::int16_t>(L);
+    Level.RequiredStones = static_cast<std::uint8_t>(L);
+    if (L != n)
+      for (int i = 1; i <= L; ++i) {
+        const int k = ModelStoneKinds[i];
+        StoneSequence[i] = static_cast<std::int8_t>(k >= 1 && k <= Level.KindCount ? k : 0);
+      }
+    for (int i = L + 1; i <= MAX_STONES; ++i) StoneSequence[i] = 0;
+    if (Level.ExchangeAllowed && n + 2 <= L)
+      for (int pos = L; pos >= n + 2; --pos)
+        if (Random(100) < SwapPercent) std::swap(StoneSequence[pos], StoneSequence[pos - 1]);
+    return;
+  }
+
+  const int N = std::max<int>(Level.KindCount, 1);
+  for (int k = n + 1; k <= MAX_STONES; ++k) {
+    if (Level.StoneLimit != 0 && k > limit) {
+      StoneSequence[k] = 0;
+      continue;
+    }
+    int kind = Random(N) + 1;
+    if (Level.NoRepeat && k > 1 && kind == StoneSequence[k - 1]) {
+      kind = Random(N) + 1;
+      if (kind == StoneSequence[k - 1]) kind = kind % N + 1;
+    }
+    StoneSequence[k] = static_cast<std::int8_t>(kind);
+  }
+}
+
+void TMainGame::InitSpawnPosition() {
+  const int k = StoneSequence[1];
+  if (k < 1 || k > MAX_KINDS) return;  // no first stone: the spawn point stays
+  const TMeshBounds& b = StoneBounds[k];
+  const TD3DXMatrix id = Identity();
+  const float h = b.Vertices.empty() ? 0.0f : (b.HighestY(id) - b.LowestY(id)) / 2;
+  float top = 0;
+  if (!SockleBounds.Vertices.empty()) top = SockleBounds.HighestY(SockleBody ? SockleBody->GetMatrix() : id);
+  HeldStoneMatrix = Translation(0, top + h + 2, 0);
+}
+
+void TMainGame::ComputeNextSpawn(bool KeepPosition) {
+  if (PlacedCount >= MAX_STONES) return;
+  const int k = StoneSequence[PlacedCount + 1];
+  if (k < 1 || k > MAX_KINDS) return;
+  const TMeshBounds& b = StoneBounds[k];
+  const float low = b.Vertices.empty() ? 0.0f : b.LowestY(Identity());
+  const float y = std::fabs(low) + TowerHeight + 2;
+  // The exchange keeps the stone where the player holds it, tower or not.
+  if (TopStoneIndex == 0) {
+    HeldStoneMatrix = KeepPosition ? Translation(HeldStoneMatrix.m[3][0], y, HeldStoneMatrix.m[3][2])
+                                   : Translation(0, y, 0);
+    return;
+  }
+  const int j = Random(11) - 5;
+  if (KeepPosition) {
+    HeldStoneMatrix = Translation(HeldStoneMatrix.m[3][0], y, HeldStoneMatrix.m[3][2]);
+  } else {
+    const TD3DXMatrix& top = StoneMatrices[TopStoneIndex];
+    HeldStoneMatrix = Translation(top.m[3][0] + j / 10.0f, y, top.m[3][2]);
+  }
+}
+
+void TMainGame::StartLevel() {
+  // 1-3: overlay, music, unlocked levels, head-up lines.
+  SetOverlayStage(OverlayOn);
+  if (MusicChanged) StartLevelMusic();
+  if (MusicChoice != 0 && !StartMusicSlot1()) {
+    MusicChoice = 0;
+    ActiveMusicChoice = 0;
+  }
+  UpdateUnlockedLevel();
+  SteadyTower = false;
+  MenuLineCount = Tutorial.Active ? 12 : 9;
+
+  // 4-6: flags, tutorial, timers.
+  FireworkOn = LevelSolved = LevelsetSolved = ReplayRequested = ReplayNewRecord = NewRecord = false;
+  MaxGoalViolated = ExchangeLatch = TurnLock = false;
+  NextStoneAllowed = MinGoalMissing = MoveEnabled = TurnEnabled = true;
+  ShakeDeadline = 0;
+  ShakeX = ShakeY = 0;
+  Tutorial.Active = Tutorial.HasScript;
+  if (Tutorial.Active) {
+    Tutorial.Step = Tutorial.ResumeStep < 0 ? 0 : Tutorial.ResumeStep;
+    LoadTutorialStep(Tutorial.Step);
+  }
+  TurnedTilted = false;
+  PanelDeadline = FrameTick + 5000;
+  MaxStoneSpeed = 0;
+  ModelMatchScore = 0;
+  NextStoneTime = 0;
+
+  // 7: the sockle back at rest.
+  if (SockleBody) {
+    SockleBody->SetMatrix(Identity());
+    SockleBody->SetVelocity(ZeroVector);
+    SockleBody->SetOmega(ZeroVector);
+  }
+
+  // 8: markers, camera motion, messages, the first stone present and armed.
+  if (GroundContactEvent) GroundContactEvent->FContactMarker2 = 0;
+  CameraSpeedX = CameraSpeedY = 0;
+  FailZoomOut = false;
+  FireworkRadius = 0;
+  FailReason = 255;
+  MessageDue = 255;
+  PanelFade = 0;
+  NextStoneFade = 255.3f;
+  DropArmed = true;
+  LevelEndTime = 0;
+  StableTime = SettleTime = CandidateTime = 0;
+
+  // 9: camera.
+  if (!CameraIntro) {
+    CameraDistance = CameraSavedDistance;
+    CameraFocus.y = CameraFocusTarget.y = 2;
+  }
+  CameraPitch = 60;
+  CameraYaw = 180;
+  CameraFocus.x = CameraFocus.z = 0;
+
+  // 10: no stone bodies are left.
+  for (auto& b : StoneBodies) b.reset();
+  FreeHeldBody();
+  HeldStoneFollower.reset();
+
+  // 11-13: counters and measures.
+  FailTime = 0;
+  FailedStone = 0;
+  TowerHeight = TowerLeft = TowerRight = 0;
+  PlacedCount = 0;
+  Points = Level.StartPoints;
+  GoalMarkerY = 0;
+  if (Level.IsTemplateLevel) {
+    ModelMatchOffsetX = ModelSockleMatrix.m[3][0];
+    ModelMatchOffsetZ = ModelSockleMatrix.m[3][2];
+    for (int i = 1; i <= ModelStoneCount; ++i) ModelStoneFree[i] = true;
+    ShowSilhouette = SilhouetteAlways || Level.HasSilhouette;
+  } else {
+    ShowSilhouette = false;
+  }
+  HeldMinX = HeldMaxX = HeldTopY = 0;
+  MaxGoalViolationTime = OutOfStonesTime = 0;
+
+  // 14-15: the sequence, the first spawn point and the first held stone. An ascending level
+  // keeps the sequence and the spawn point of the previous attempt.
+  if (!AscendingMode) {
+    BuildStoneSequence();
+    InitSpawnPosition();
+  }
+  UpdateHudTexts(1);
+  CreateHeldStone();
+
+  // 16: the level's point light.
+  SetLevelPointLight();
+
+  // 17: level sounds.
+  if (SoundOn) {
+    PlaySound(SOUND_LEVEL_START);
+    if (OwnLoopSound) {
+      StopSound(SOUND_LEVEL_LOOP);
+      RepeatSound(SOUND_LEVEL_LOOP);
+      PlaySound(SOUND_LEVEL_LOOP);
+    }
+  }
+}
+
+// =============================================================================================
+// Game physics: the world, the held stone, dropping, settling and the exchange.
+
+void TMainGame::CreatePhysicsWorld() {
+  FreePhysicsWorld();
+  PhysicsWorld = std::make_unique<TKRWorld>();
+  GravityEvent = std::make_unique<TZXBodyEvent>();
+  GravityEvent->SetGravityDirection(0, -1, 0);
+  GravityEvent->SetGravity(Level.Gravity);
+  PhysicsWorld->SetWorldSize({-300, -50, -300}, {300, 300, 300});
+  PhysicsWorld->FSubStep = true;
+  GroundMaterial = PhysicsWorld->CreateMaterial();
+  SockleMaterial = PhysicsWorld->CreateMaterial();
+  StoneMaterial = PhysicsWorld->CreateMaterial();
+  StoneContactEvent = std::make_unique<TWKEvent>();
+  GroundContactEvent = std::make_unique<TWKEvent>();
+}
+
+void TMainGame::FreePhysicsWorld() {
+  HeldStoneBody.reset();
+  GroundBody.reset();
+  SockleBody.reset();
+  for (auto& b : StoneBodies) b.reset();
+  HeldStoneFollower.reset();
+  for (auto& c : KindCollisions) c.reset();
+  // The pairs keep pointers to the contact watchers: the world goes before them.
+  PhysicsWorld.reset();
+  StoneContactEvent.reset();
+  GroundContactEvent.reset();
+  GroundMaterial.reset();
+  SockleMaterial.reset();
+  StoneMaterial.reset();
+  GravityEvent.reset();
+}
+
+namespace {
+
+// A body of kind k as every stone is made: gravity, mass matrix (m, m, m, m), the matrix given,
+// auto-freeze off, in the stone group.
+std::unique_ptr<TKRBody> NewStoneBody(int k, const TD3DXMatrix& Matrix) {
+  auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), KindCollisions[k]->GetCollision());
+  body->SetEvent(GravityEvent.get());
+  const float m = KindMass[k];
+  body->SetMassMatrix(m, m, m, m);
+  body->SetMatrix(Matrix);
+  body->SetAutoFreeze(false);
+  body->SetMaterialGroupID(StoneMaterial->GetGroupID());
+  return body;
+}
+
+}  // namespace
+
+void TMainGame::CreateHeldStone() {
+  if (PlacedCount >= MAX_STONES) return;
+  const int k = StoneSequence[PlacedCount + 1];
+  if (k == 0 || !PhysicsWorld) return;
+  if (!IsPlayableKind(k)) return;  // a kind without a shape is never handed out
+  FreeHeldBody();
+  HeldStoneBody = NewStoneBody(k, HeldStoneMatrix);
+  StoneContactEvent->WatchBody(HeldStoneBody.get());
+  HeldStoneTarget = HeldStoneMatrix;
+  HeldStoneFollower = std::make_unique<TZXFollowTarget>(TKRVector(0, 0, 0));
+  HeldStoneFollower->SetTarget(HeldStoneMatrix);
+  HeldStoneBody->SetEvent(HeldStoneFollower.get());
+}
+
+void TMainGame::DropStone() {
+  if (!DropArmed || !HeldStoneBody) return;  // nothing is held: nothing can be dropped
+  const bool touched = StoneContactEvent->HasTouched();
+  if (!touched && !KeyHeld(KEY_SPACE)) return;
+  const int k = KindAt(PlacedCount + 1);
+  if (!IsPlayableKind(k)) return;
+
+  TurnedTilted = false;
+  NextStoneTime = FrameTick + static_cast<std::uint64_t>(std::max<std::int16_t>(Level.NextStoneDelay, 0));
+  ++PlacedCount;
+  Points = static_cast<std::int16_t>(std::max(1, Points + Level.DropPoints[k]));
+
+  StoneBodies[PlacedCount] = NewStoneBody(k, HeldStoneMatrix);
+  StoneBodies[PlacedCount]->SetOmega(ZeroVector);
+  StoneBodies[PlacedCount]->SetVelocity(HeldStoneBody->GetVelocity());
+
+  if (SoundOn) PlaySound(touched ? SOUND_TOUCH_DROP : SOUND_DROP);
+
+  DropArmed = false;
+  NextStoneAllowed = false;
+  FreeHeldBody();
+  StableTime = 0;
+  LevelEndTime = 0;
+  NextStoneFade = -100;
+}
+
+void TMainGame::WaitStoneSettled() {
+  if (NextStoneAllowed || FailedStone != 0) return;
+  if (PlacedCount < 1 || !StoneBodies[PlacedCount]) return;
+  const TKRVector v = StoneBodies[PlacedCount]->GetVelocity();
+  if (v.y > -0.5f && v.y < 1.0f)
+    SettleTime += FrameTime();
+  else
+    SettleTime = 0;
+  if (SettleTime > 0.3f) {
+    NextStoneAllowed = true;
+    TurnedTilted = false;
+    SettleTime = 0;
+    ComputeNextSpawn(false);
+  }
+}
+
+void TMainGame::ExchangeStone() {
+  if (ExchangeLatch || NextStoneFade < 255.25f) return;
+  // Only while the attempt runs with a stone in the hand.
+  if (!HeldStoneBody || FailedStone != 0) return;
+  if (KindAt(PlacedCount + 2) == 0 || KindAt(PlacedCount + 1) == 0) return;
+  if (!IsPlayableKind(KindAt(PlacedCount + 2))) return;  // the next stone could not be held
+  ExchangeLatch = true;
+  std::swap(StoneSequence[PlacedCount + 1], StoneSequence[PlacedCount + 2]);
+  FreeHeldBody();
+  ComputeNextSpawn(true);
+  CreateHeldStone();
+  if (SoundOn) PlaySound(SOUND_EXCHANGE);
+}
+
+// ---- later parts of the level start ----
+void TMainGame::SetOverlayStage(bool On) {}
+void TMainGame::StartLevelMusic() {}
+void TMainGame::UpdateUnlockedLevel() {}
+void TMainGame::LoadTutorialStep(std::int8_t Step) {}
+void TMainGame::UpdateHudTexts(std::uint8_t Mode) {}
 
 TMainGame* MainGame = nullptr;
 

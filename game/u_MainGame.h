@@ -3,7 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+#include <vector>
+
 #include "game/u_Variables.h"
+#include "physics/u_krBody.h"
+#include "physics/u_krMaterial.h"
+#include "physics/u_krWorld.h"
+#include "physics/u_wkEvent.h"
+#include "physics/u_zxEvents.h"
 #include "platform/vcl/vcl_classes.h"
 
 class TVXModel;
@@ -76,8 +84,136 @@ bool IsSafeLevelName(const std::string& name);
 void ParseLevelLines(const TStringList& Lines, const std::string& FileName, const TLevelLoadContext& Context,
                      TLevelParams& Params);
 
+// ---------------------------------------------------------------------------------------------
+// What the play rules need of a mesh: the vertices of its first sub-object, each transformed by
+// that sub-object's world matrix at the identity model matrix. The theme load fills them from
+// the bounds mesh of every kind and from the sockle mesh; moving the mesh by a model matrix M
+// moves every such vertex by M.
+struct TMeshBounds {
+  std::vector<TD3DXVector3> Vertices;
+
+  // The lowest / highest y of the vertices moved by Matrix, starting from Start.
+  float LowestY(const TD3DXMatrix& Matrix, float Start = 50000.0f) const;
+  float HighestY(const TD3DXMatrix& Matrix, float Start = -50000.0f) const;
+};
+
+extern TMeshBounds StoneBounds[MAX_KINDS + 1];  // 1..KindCount, by kind
+extern TMeshBounds SockleBounds;
+
+// ---------------------------------------------------------------------------------------------
+// The play state: one attempt at the level. StartLevel resets it.
+
+// Sequence and counters.
+extern std::int32_t PlacedCount;  // stones dropped; the held (or next) stone is StoneSequence[PlacedCount + 1]
+extern std::int16_t Points;
+extern std::int16_t TiltBonus;
+extern std::uint8_t TopStoneIndex;  // placed stone holding the highest vertex, 0 none; kept across attempts
+extern float TowerHeight, TowerLeft, TowerRight;
+extern float MaxStoneSpeed;
+
+// Bodies and matrices.
+extern std::unique_ptr<TKRBody> StoneBodies[MAX_STONES + 1];  // 1..255, the dropped stones
+extern TD3DXMatrix StoneMatrices[MAX_STONES + 1];
+extern std::unique_ptr<TZXFollowTarget> HeldStoneFollower;
+extern std::unique_ptr<TKRBody> HeldStoneBody;
+extern TD3DXMatrix HeldStoneTarget;  // where the held stone is pulled to
+extern TD3DXMatrix HeldStoneMatrix;  // spawn matrix of the next stone; the held body's matrix of the last frame
+extern float HeldMinX, HeldMaxX, HeldTopY;
+
+// Flow of stones.
+extern float NextStoneFade;  // -100 after a drop, rising by 800 per second; a stone is held from 255 on
+extern std::uint64_t NextStoneTime;  // tick of the last drop + the level's next-stone delay
+extern bool NextStoneAllowed;        // the last dropped stone has settled
+extern bool DropArmed;               // a drop may happen
+extern float SettleTime;             // seconds the last dropped stone has moved slowly
+extern bool ExchangeLatch;           // an exchange was made during the current press of TAB
+extern bool TurnedTilted;
+extern bool TurnLock;
+extern bool MoveEnabled, TurnEnabled;
+
+// Rules and outcome.
+extern bool TowerCandidate, SteadyTower;
+extern float CandidateTime, StableTime, OutOfStonesTime;
+extern bool MinGoalMissing, MaxGoalViolated;
+extern float MaxGoalViolationTime, GoalMarkerY;
+extern bool LevelSolved, NewRecord;
+extern std::uint8_t FailedStone;  // 0 while the attempt runs; the stone that failed it, 255 none
+extern std::uint8_t FailReason;   // 255 chosen by the message; 0 ground; 9 sank; 10 order or outline
+extern std::uint64_t FailTime;
+extern std::uint64_t LevelEndTime;  // 0 = no end delay
+
+// Silhouette and model tower.
+extern bool ShowSilhouette;
+extern bool StoneOutsideSilhouette;
+extern float ModelMatchScore;
+extern bool ModelStoneFree[MAX_STONES + 1];
+extern float ModelMatchOffsetX, ModelMatchOffsetZ;
+
+// The model tower of a template level (read with the level's record).
+extern std::uint8_t ModelStoneCount;
+extern std::int8_t ModelStoneKinds[MAX_STONES + 1];
+extern TD3DXMatrix ModelStoneMatrices[MAX_STONES + 1];
+extern TD3DXMatrix ModelSockleMatrix;
+
+// Set by the level start for the camera, the head-up display and the level's end.
+extern bool FireworkOn, LevelsetSolved, ReplayRequested, ReplayNewRecord, FailZoomOut, CameraIntro;
+extern std::uint64_t ShakeDeadline, PanelDeadline;
+extern float ShakeX, ShakeY, CameraSpeedX, CameraSpeedY, FireworkRadius, PanelFade;
+extern float CameraPitch, CameraYaw;
+extern std::uint8_t MessageDue;
+// The level's sound set brings its own level loop (sound slot 14).
+extern bool OwnLoopSound;
+
+// ---------------------------------------------------------------------------------------------
+// Game physics.
+extern std::unique_ptr<TKRWorld> PhysicsWorld;
+extern std::unique_ptr<TZXBodyEvent> GravityEvent;
+extern std::unique_ptr<TKRMaterial> GroundMaterial, SockleMaterial, StoneMaterial;
+extern std::unique_ptr<TWKEvent> StoneContactEvent, GroundContactEvent;
+extern std::unique_ptr<TKRCollision> KindCollisions[MAX_KINDS + 1];  // 1..15
+extern std::unique_ptr<TKRBody> SockleBody, GroundBody;
+extern TKRVector ZeroVector;
+
+// Sound slots the play uses.
+constexpr std::int32_t SOUND_SOLVED = 5, SOUND_DROP = 6, SOUND_GROUND_FAIL = 7, SOUND_STABILITY_LOOP = 8,
+                       SOUND_TOUCH_DROP = 9, SOUND_NEW_RECORD = 10, SOUND_LEVEL_START = 11, SOUND_NEXT_STONE = 12,
+                       SOUND_WARNING = 13, SOUND_LEVEL_LOOP = 14, SOUND_EXCHANGE = 15, SOUND_EXCHANGE_REFUSED = 16,
+                       SOUND_FAIL = 17;
+
+// Input codes the play polls.
+constexpr std::uint32_t KEY_TAB = 15, KEY_SPACE = 57;
+
 class TMainGame {
  public:
+  // ---- level start and the stone sequence ----
+  // Resets the play state for a new attempt, builds the stone sequence, spawns and creates the
+  // first held stone and starts the level sounds.
+  void StartLevel();
+  // The sequence of stones of this attempt (StoneSequence), from the listed stones, the model
+  // tower of a template level or random kinds.
+  void BuildStoneSequence();
+  // HeldStoneMatrix for the first stone of an attempt.
+  void InitSpawnPosition();
+  // HeldStoneMatrix for the stone at PlacedCount + 1; KeepPosition keeps the current x and z.
+  void ComputeNextSpawn(bool KeepPosition);
+
+  // ---- game physics ----
+  // Once at start-up: the world, gravity, the three material groups, the contact watchers.
+  void CreatePhysicsWorld();
+  // At shutdown: every body, shape, event and material, then the world.
+  void FreePhysicsWorld();
+  void CreateHeldStone();
+  void DropStone();
+  void WaitStoneSettled();
+  void ExchangeStone();
+
+  // ---- the rest of the level start, built with their own units ----
+  void SetOverlayStage(bool On);
+  void StartLevelMusic();
+  void UpdateUnlockedLevel();
+  void LoadTutorialStep(std::int8_t Step);
+  void UpdateHudTexts(std::uint8_t Mode);
+
   // Reads the level file (a logical path such as "LEVELS\STANDARD\3.LVL") through the cipher
   // into a copy of the level parameters and, when the whole file parsed, makes it the loaded
   // level: LevelParams, the add-ons' event values and the tutorial's resume step. On any error

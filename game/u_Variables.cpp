@@ -28,4 +28,6 @@ float ScaleX = 1.0f;
 float ScaleY = 1.0f;
 bool SoundOn = false;
 std::uint8_t MusicChoice = 0;
+std::uint8_t ActiveMusicChoice = 0;
+std::uint8_t MenuLineCount = 0;
 std::int8_t BrightnessStep = 0;

@@ -289,4 +289,6 @@ extern float ScaleX;
 extern float ScaleY;
 extern bool SoundOn;
 extern std::uint8_t MusicChoice;
+extern std::uint8_t ActiveMusicChoice;  // the music actually playing, 0 none
+extern std::uint8_t MenuLineCount;      // menu and head-up lines in use
 extern std::int8_t BrightnessStep;

@@ -1,0 +1,212 @@
+// The game's play rules without a window: the physics world as the game makes it, a level set
+// up as the level load leaves it (sample ground, sockle and stone shapes), a clock the test
+// moves, a seeded Random, keys and buttons the test holds, and a sound engine whose 17 slots
+// hold short sounds on an output that only the test pulls, so a played sound stays playing. Frame() calls the play operations
+// in the order of the playing frame; only what the held stone's own unit does each frame (the
+// fade-in of the next stone, following the target) is done here in its simplest form.
+#pragma once
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/u_input.h"
+#include "engine/u_music.h"
+#include "engine/vx_engine.h"
+#include "game/u_MainGame.h"
+#include "game/u_Variables.h"
+#include "platform/vcl/vcl_random.h"
+#include "tools/mkdata/col_writer.h"
+#include "tools/mkdata/mk_3ds.h"
+#include "tools/mkdata/sound_synth.h"
+
+
+// One stone kind of a test level.
+struct TTestKind {
+  int Shape = 1;
+  float Mass = 1;
+  int DropPoints = 0;
+};
+
+class TPlayFixture : public ::testing::Test {
+ protected:
+  TMainGame Game;
+  TVXEngine* EngineObject = nullptr;
+  TVXInputEngine* Input = nullptr;
+  TVXMusicEngine* Sound = nullptr;
+  float Dt = 1.0f / 61.0f;
+
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    Input = new TVXInputEngine(nullptr);
+    ASSERT_TRUE(Input->Initialized);
+    EngineObject = new TVXEngine();
+    EngineObject->Input = Input;
+    Engine = EngineObject;
+    ASSERT_TRUE(UseManualSoundOutput());
+    Sound = new TVXMusicEngine();
+    ASSERT_EQ(Sound->Init(nullptr, 128, 8), S_OK);
+    for (int slot = 1; slot <= 17; ++slot) {
+      TMemoryStream wav;
+      wav.Memory = soundsynth::MakeWav16(std::vector<std::int16_t>(200, 1000), MIX_RATE, 2);
+      ASSERT_EQ(Sound->SetSegment(wav, wav.Size(), 0, false), S_OK);
+    }
+    MusicEngine = Sound;
+    FrameTick = 100000;
+    Engine->ElapsedTime = Dt;
+    RandSeed = 12345;
+    SoundOn = true;
+    GameState = 20;
+    LevelParams = TLevelParams{};
+    Level.Gravity = 9.81f;
+    Level.StoneLimit = 250;
+    Level.SpeedLimit = 0.3f;
+    AscendingMode = false;
+    ModelStoneCount = 0;
+    TopStoneIndex = 0;
+    OwnLoopSound = false;
+    CameraIntro = false;
+    Tutorial = TTutorialState{};
+    for (TMeshBounds& b : StoneBounds) b.Vertices.clear();
+    SockleBounds.Vertices = SampleSockle().Objects[0].Vertices;
+    Game.CreatePhysicsWorld();
+    BuildLevelBodies();
+  }
+
+  void TearDown() override {
+    Game.FreePhysicsWorld();
+    Engine = nullptr;
+    delete EngineObject;  // with the input engine
+    MusicEngine = nullptr;
+    delete Sound;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Quit();
+  }
+
+  // The level's kinds and listed stones, as a level file gives them.
+  void SetKinds(const std::vector<TTestKind>& kinds) {
+    Level.KindCount = static_cast<std::uint8_t>(kinds.size());
+    for (int k = 1; k <= static_cast<int>(kinds.size()); ++k) {
+      const TTestKind& t = kinds[k - 1];
+      Level.KindShape[k] = static_cast<std::uint8_t>(t.Shape);
+      KindMass[k] = t.Mass;
+      Level.DropPoints[k] = static_cast<std::int8_t>(t.DropPoints);
+      KindCollisions[k] = Collision(SampleStoneCol(t.Shape));
+      StoneBounds[k].Vertices = SampleStone(t.Shape).Objects[0].Vertices;
+    }
+  }
+  void SetStones(const std::vector<int>& stones, int limit = 250) {
+    Level.StoneCount = static_cast<std::uint8_t>(stones.size());
+    for (int i = 1; i <= static_cast<int>(stones.size()); ++i)
+      StoneSequence[i] = StoneSequenceCopy[i] = static_cast<std::int8_t>(stones[i - 1]);
+    Level.StoneLimit = static_cast<std::int16_t>(limit);
+  }
+
+  // ---- sounds ----
+  // The slots playing now, ascending; then every slot is stopped.
+  std::vector<int> TakeSounds() {
+    std::vector<int> playing;
+    for (int slot = 1; slot <= 17; ++slot)
+      if (Sound->IsSegmentPlaying(slot)) playing.push_back(slot);
+    Sound->StopSegment(0);
+    return playing;
+  }
+
+  // ---- clock and input ----
+  void Hold(std::uint32_t key, bool down = true) { Input->Keys[key] = down ? 0x80 : 0; }
+  void HoldButton(int button, bool down = true) { Input->MouseState.rgbButtons[button] = down ? 0x80 : 0; }
+
+  // One playing frame: physics step, settling, the held stone, the keys, the drop, re-arming.
+  void Frame() {
+    FrameTick += static_cast<std::uint64_t>(std::lround(Dt * 1000));
+    Engine->ElapsedTime = Dt;
+    if (FailedStone == 0 && LevelEndTime == 0) PhysicsWorld->Update(Dt);
+    Game.WaitStoneSettled();
+    if (FailedStone == 0) HeldStoneStep();
+    if (Input->KeyDown(KEY_TAB)) {
+      if (Level.ExchangeAllowed) Game.ExchangeStone();
+    } else {
+      ExchangeLatch = false;
+    }
+    if (NextStoneFade >= 255 && FailedStone == 0 && LevelEndTime == 0) Game.DropStone();
+    if (!Input->MouseButton(0) && !Input->KeyDown(KEY_SPACE) && NextStoneFade > 254) DropArmed = true;
+  }
+  void Run(float seconds) {
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) Frame();
+  }
+  // Runs until the condition holds; false after the time is up.
+  template <class F>
+  bool RunUntil(F condition, float seconds) {
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) {
+      if (condition()) return true;
+      Frame();
+    }
+    return condition();
+  }
+
+  // The player's hand moves the held stone's target.
+  void MoveTarget(float x, float y, float z) {
+    D3DXMatrixTranslation(&HeldStoneTarget, x, y, z);
+  }
+
+  static TD3DXVector3 Pos(const TKRBody* b) {
+    const TD3DXMatrix m = b->GetMatrix();
+    return {m.m[3][0], m.m[3][1], m.m[3][2]};
+  }
+
+ private:
+  static std::unique_ptr<TKRCollision> Collision(const std::vector<std::uint8_t>& bytes) {
+    auto s = std::make_unique<TMemoryStream>();
+    s->Memory = bytes;
+    return TKRCollision::CreateFromStream(PhysicsWorld->GetHandle(), std::move(s), "test shape");
+  }
+
+  // What a full level load makes: the three pairs with their contact watchers, the ground and
+  // the sockle.
+  void BuildLevelBodies() {
+    const int stones = StoneMaterial->GetGroupID();
+    struct {
+      TKRMaterial* m;
+      TWKEvent* e;
+    } pairs[] = {{StoneMaterial.get(), StoneContactEvent.get()},
+                 {GroundMaterial.get(), GroundContactEvent.get()},
+                 {SockleMaterial.get(), StoneContactEvent.get()}};
+    for (auto& p : pairs) {
+      p.m->SetFriction(stones, 0.9f, 0.7f);
+      p.m->SetElasticity(stones, 0.05f);
+      p.m->SetSoftness(stones, 0.1f);
+      p.m->SetCollidable(stones, true);
+      p.m->SetCollisionEvent(stones, p.e);
+    }
+    auto ground = Collision(SampleGroundCol());
+    GroundBody = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), ground->GetCollision());
+    GroundBody->SetEvent(GravityEvent.get());
+    GroundBody->SetMassMatrix(0, 1, 1, 1);
+    GroundBody->SetAutoFreeze(false);
+    GroundBody->SetMaterialGroupID(GroundMaterial->GetGroupID());
+    auto sockle = Collision(SampleSockleCol());
+    SockleBody = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), sockle->GetCollision());
+    SockleBody->SetEvent(GravityEvent.get());
+    SockleBody->SetMassMatrix(0, 1, 1, 1);
+    SockleBody->SetAutoFreeze(false);
+    SockleBody->SetMaterialGroupID(SockleMaterial->GetGroupID());
+    GravityEvent->SetGravity(Level.Gravity);
+  }
+
+  // The held stone's own frame work in its simplest form: the next stone fades in once the last
+  // one has settled and becomes a body at 255; a held stone follows its target.
+  void HeldStoneStep() {
+    if (!NextStoneAllowed || StoneSequence[PlacedCount + 1] == 0) return;
+    if (NextStoneFade < 255) {
+      NextStoneFade += Dt * 800;
+      if (NextStoneFade >= 255) {
+        NextStoneFade = 255.3f;
+        Game.CreateHeldStone();
+      }
+      return;
+    }
+    if (HeldStoneFollower) HeldStoneFollower->SetTarget(HeldStoneTarget);
+    if (HeldStoneBody) HeldStoneMatrix = HeldStoneBody->GetMatrix();
+  }
+};
