@@ -375,6 +375,14 @@ struct D3DVERTEXBUFFER_DESC {
   DWORD FVF = 0;
 };
 
+struct D3DINDEXBUFFER_DESC {
+  D3DFORMAT Format = D3DFMT_INDEX16;
+  D3DRESOURCETYPE Type = D3DRTYPE_INDEXBUFFER;
+  DWORD Usage = 0;
+  D3DPOOL Pool = D3DPOOL_DEFAULT;
+  UINT Size = 0;
+};
+
 struct D3DVIEWPORT8 {
   DWORD X = 0, Y = 0, Width = 0, Height = 0;
   float MinZ = 0, MaxZ = 1;
@@ -442,6 +450,14 @@ class IDirect3DVertexBuffer8 : public IDirect3DResource8 {
   virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
 };
 
+// 16- or 32-bit vertex indices for indexed drawing.
+class IDirect3DIndexBuffer8 : public IDirect3DResource8 {
+ public:
+  virtual HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) = 0;
+  virtual HRESULT Unlock() = 0;
+  virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+};
+
 class IDirect3DDevice8 : public virtual IUnknown {
  public:
   virtual HRESULT TestCooperativeLevel() = 0;
@@ -483,6 +499,16 @@ class IDirect3DDevice8 : public virtual IUnknown {
   virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
   virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data,
                                   UINT stride) = 0;
+
+  // Index buffers and indexed drawing.
+  virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DIndexBuffer8** buffer) = 0;
+  virtual HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) = 0;
+  virtual HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) = 0;
+  // Draws primitiveCount primitives from the indices starting at startIndex; every index lies in
+  // minIndex .. minIndex + numVertices - 1 and is counted from the base vertex of SetIndices.
+  virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                       UINT startIndex, UINT primitiveCount) = 0;
 };
 
 class IDirect3D8 : public virtual IUnknown {

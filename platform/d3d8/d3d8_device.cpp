@@ -146,6 +146,8 @@ void D3DStateShadow::SetDefaults(UINT w, UINT h, bool autoDepth) {
   stream = nullptr;
   streamStride = 0;
   fvf = 0;
+  indices = nullptr;
+  baseVertexIndex = 0;
 }
 
 D3DMATRIX* D3DStateShadow::Transform(D3DTRANSFORMSTATETYPE s) {
@@ -256,6 +258,10 @@ void D3D8DeviceBase::UnbindAll() {
   if (state_.stream) {
     state_.stream->Release();
     state_.stream = nullptr;
+  }
+  if (state_.indices) {
+    state_.indices->Release();
+    state_.indices = nullptr;
   }
 }
 

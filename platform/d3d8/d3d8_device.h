@@ -23,6 +23,8 @@ struct D3DStateShadow {
   IDirect3DVertexBuffer8* stream = nullptr;
   UINT streamStride = 0;
   DWORD fvf = 0;
+  IDirect3DIndexBuffer8* indices = nullptr;
+  UINT baseVertexIndex = 0;
 
   // Direct3D's state after creation and after every reset, for a back buffer of w x h.
   void SetDefaults(UINT w, UINT h, bool autoDepth);
@@ -51,6 +53,26 @@ class MemVertexBuffer : public IDirect3DVertexBuffer8, public RefCounted {
   IDirect3DDevice8* device_;
   std::vector<BYTE> data_;
   D3DVERTEXBUFFER_DESC desc_;
+  int locks_ = 0;
+};
+
+// An index buffer in system memory (d3d8_index.cpp); both devices draw from it.
+class MemIndexBuffer : public IDirect3DIndexBuffer8, public RefCounted {
+ public:
+  MemIndexBuffer(IDirect3DDevice8* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  HRESULT GetDevice(IDirect3DDevice8** device) override;
+  HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
+  HRESULT Unlock() override;
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  const BYTE* Data() const { return data_.data(); }
+  UINT Size() const { return static_cast<UINT>(data_.size()); }
+  UINT IndexSize() const { return desc_.Format == D3DFMT_INDEX32 ? 4 : 2; }
+  UINT IndexAt(UINT i) const;
+
+ private:
+  IDirect3DDevice8* device_;
+  std::vector<BYTE> data_;
+  D3DINDEXBUFFER_DESC desc_;
   int locks_ = 0;
 };
 
@@ -103,6 +125,12 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) override;
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer8** buffer) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
+  HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
+                               UINT primitiveCount) override;
 
   const D3DStateShadow& State() const { return state_; }
   const D3DPRESENT_PARAMETERS& PresentParameters() const { return params_; }
@@ -115,6 +143,10 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   virtual HRESULT CheckParams(const D3DPRESENT_PARAMETERS& params);
   // Draws count vertices (already checked) of the current format from data with stride.
   virtual HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) = 0;
+  // Draws primitiveCount primitives of the current format through indices (already checked: each
+  // names one of the vertexCount vertices at vertices, which is the base vertex).
+  virtual HRESULT DrawIndexed(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* vertices, UINT stride,
+                              UINT vertexCount, const BYTE* indices, UINT indexSize) = 0;
   void UnbindAll();
 
   IDirect3D8* d3d_;

@@ -188,8 +188,12 @@ class GLDevice : public D3D8DeviceBase {
   bool Unavailable() override;
   HRESULT CheckParams(const D3DPRESENT_PARAMETERS& params) override;
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) override;
+  HRESULT DrawIndexed(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* vertices, UINT stride,
+                      UINT vertexCount, const BYTE* indices, UINT indexSize) override;
 
  private:
+  void SetupDraw(const BYTE* data, UINT stride, UINT vertexCount);
+  std::vector<float> tlPositions_;  // pre-transformed positions of the draw being set up
   void MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
   // A full-screen device is lost as soon as its window is minimised, even between two frames.
   static int SDLCALL WatchWindow(void* self, SDL_Event* e);
@@ -815,10 +819,25 @@ void GLDevice::ApplyStages(bool tl, UINT texCount, const UINT* texSizes) {
 }
 
 HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT count, const BYTE* data, UINT stride) {
+  UINT n = VertexCountOf(type, count);
+  SetupDraw(data, stride, n);
+  glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(n));
+  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINVALIDCALL;
+}
+
+HRESULT GLDevice::DrawIndexed(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT stride,
+                              UINT vertexCount, const BYTE* indices, UINT indexSize) {
+  SetupDraw(vertices, stride, vertexCount);
+  glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(VertexCountOf(type, count)),
+                 indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
+  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINVALIDCALL;
+}
+
+// Transforms, lights, material, texture stages and the vertex arrays for n vertices at data.
+void GLDevice::SetupDraw(const BYTE* data, UINT stride, UINT n) {
   MakeCurrent();
   DWORD fvf = state_.fvf;
   bool tl = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-  UINT n = VertexCountOf(type, count);
   UINT off = tl ? 16 : 12;
   UINT normalOff = 0, diffuseOff = 0;
   bool hasNormal = fvf & D3DFVF_NORMAL, hasDiffuse = fvf & D3DFVF_DIFFUSE;
@@ -837,7 +856,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT count, const BYTE* data, UINT
 
   // Transforms and lights.
   const D3DVIEWPORT8& vp = state_.viewport;
-  std::vector<float> positions;
+  std::vector<float>& positions = tlPositions_;
   glMatrixMode(GL_PROJECTION);
   if (tl) {
     glLoadIdentity();
@@ -905,9 +924,6 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT count, const BYTE* data, UINT
     }
   }
   gl_.ClientActiveTexture(GL_TEXTURE0);
-
-  glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(n));
-  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINVALIDCALL;
 }
 
 // ---------------------------------------------------------------- the Direct3D object

@@ -167,6 +167,35 @@ HRESULT RecordingDevice::Draw(D3DPRIMITIVETYPE type, UINT count, const BYTE*, UI
   return D3D_OK;
 }
 
+HRESULT RecordingDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                           IDirect3DIndexBuffer8** b) {
+  Add("CreateIndexBuffer(" + std::to_string(length) + ", " + Hex(usage) + ", " + std::to_string(format) + ", " +
+      std::to_string(pool) + ")");
+  if (failIndexBuffers) {
+    if (b) *b = nullptr;
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  return D3D8DeviceBase::CreateIndexBuffer(length, usage, format, pool, b);
+}
+
+HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer8* b, UINT base) {
+  Add("SetIndices(" + std::string(b ? "buffer" : "null") + ", " + std::to_string(base) + ")");
+  return D3D8DeviceBase::SetIndices(b, base);
+}
+
+HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
+                                              UINT startIndex, UINT count) {
+  HRESULT hr = D3D8DeviceBase::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, count);
+  Add("DrawIndexedPrimitive(" + std::to_string(type) + ", " + std::to_string(minIndex) + ", " +
+      std::to_string(numVertices) + ", " + std::to_string(startIndex) + ", " + std::to_string(count) + ") -> " +
+      Hex(static_cast<DWORD>(hr)));
+  return hr;
+}
+
+HRESULT RecordingDevice::DrawIndexed(D3DPRIMITIVETYPE, UINT, const BYTE*, UINT, UINT, const BYTE*, UINT) {
+  return D3D_OK;
+}
+
 ULONG RecordingDevice::Release() {
   if (refs_ == 1) {
     Add("ReleaseDevice");

@@ -20,6 +20,8 @@ class RecordingDevice : public D3D8DeviceBase {
   int failResets = 0;
   // Script: vertex buffer creation fails.
   bool failVertexBuffers = false;
+  // Script: index buffer creation fails.
+  bool failIndexBuffers = false;
   int presents = 0;
 
   std::vector<std::string>& Log() { return *log_; }
@@ -43,11 +45,18 @@ class RecordingDevice : public D3D8DeviceBase {
   HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
   HRESULT SetVertexShader(DWORD fvf) override;
   HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer8** buffer) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
+                               UINT primitiveCount) override;
   ULONG Release() override;
 
  protected:
   bool Unavailable() override { return minimised && !params_.Windowed; }
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) override;
+  HRESULT DrawIndexed(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* vertices, UINT stride,
+                      UINT vertexCount, const BYTE* indices, UINT indexSize) override;
 
  private:
   void Add(const std::string& line) { log_->push_back(line); }
