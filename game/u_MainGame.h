@@ -222,6 +222,17 @@ class TMainGame {
   // rolls) and the physics side are applied by the caller from LevelParams.File afterwards.
   void ReadLevelFile(const std::string& FileName, const TLevelLoadContext& Context);
 
+  // ---- records, level range and player settings ----
+  void SaveRecord();
+  void LoadBests();
+  void LoadRecordTower();
+  void ScanLevels();
+  std::int16_t StepLevelNumber(bool Forward);
+  void LoadSettings();
+  void SaveSettings();
+  // The level for the menu preview (PreviewOnly) or in full.
+  void LoadLevel(bool PreviewOnly);
+
   // Frames of the playing states.
   void FramePlay();
   void FrameBigHint();
@@ -233,3 +244,44 @@ class TMainGame {
 };
 
 extern TMainGame* MainGame;
+
+// ---- Records, level range and player settings ----
+
+// A table over the level numbers -5..200. Numbers outside it read as a default element and
+// writes to them are dropped (a levelset numbers its levels -5..200).
+template <typename T>
+struct TLevelTable {
+  static constexpr int First = -5, Last = 200;
+  T Items[Last - First + 1] = {};
+  T Outside = {};
+  static bool Has(int n) { return n >= First && n <= Last; }
+  T& operator[](int n) {
+    if (!Has(n)) {
+      Outside = T{};
+      return Outside;
+    }
+    return Items[n - First];
+  }
+};
+
+extern TLevelTable<std::uint16_t> BestScores;
+extern TLevelTable<float> BestHeights;
+extern TLevelTable<std::uint8_t> BestStoneCounts;
+extern TLevelTable<std::string> RecordHolders;
+
+// The outline grid of a silhouette level, columns -15..15 and rows -2..50.
+constexpr int GRID_MIN_COLUMN = -15, GRID_MAX_COLUMN = 15, GRID_MIN_ROW = -2, GRID_MAX_ROW = 50;
+extern bool SilhouetteGrid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW - GRID_MIN_ROW + 1];
+inline bool& GridCell(int x, int y) { return SilhouetteGrid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW]; }
+extern std::int8_t GridMinX, GridMaxX, GridMinY, GridMaxY, GridWidth, GridHeight;
+extern std::uint16_t GridCellCount;
+
+// Player settings.
+extern std::uint8_t LevelsetIndex;
+extern bool ShowManualFirst;
+extern bool OnlyDefaultGraphics;
+
+// A float as the record files hold it: "." and up to 15 significant digits.
+std::string RecordFloatText(float value);
+// The record file of a level of the current levelset: LEVELS\<set>\HISCORE\<n>.REC.
+std::string RecordFileName(int level);
