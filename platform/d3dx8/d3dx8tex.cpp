@@ -80,6 +80,11 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
   D3DXIMAGE_INFO info;
   HRESULT hr = Info(data, size, &info);
   if (FAILED(hr)) return hr;
+  // Pictures are not shrunk to fit: one larger than the device's textures is refused before it
+  // is decoded.
+  D3DCAPS8 caps;
+  UINT maxSize = SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth ? caps.MaxTextureWidth : 4096;
+  if (info.Width > maxSize || info.Height > maxSize) return D3DERR_INVALIDCALL;
   int w = 0, h = 0, comp = 0;
   stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);
   if (!pixels) return D3DXERR_INVALIDDATA;
