@@ -1,5 +1,4 @@
-// The engine's own text font. Only its life cycle is here; the D3DX font object and DrawText come
-// with the font layer.
+// The engine's own text font.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,10 +9,10 @@ class ID3DXFont;
 
 class TSimpleFont {
  public:
-  ID3DXFont* Font = nullptr;
+  ID3DXFont* Font = nullptr;  // none until Init succeeds
   IDirect3DDevice8* Device = nullptr;
   std::string FaceName = "Verdana";
-  std::int32_t Height = -12;
+  std::int32_t Height = -12;  // GDI height: a character height of 12 pixels
 
   TSimpleFont();
   ~TSimpleFont();
@@ -21,4 +20,6 @@ class TSimpleFont {
   void Release();
   void OnLostDevice();
   void OnResetDevice();
+  // Text (Windows-1252) left- and top-aligned at (X, Y).
+  void DrawText(std::int32_t X, std::int32_t Y, const std::string& Text, D3DCOLOR Color);
 };

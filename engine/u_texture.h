@@ -1,14 +1,26 @@
-// A loaded texture or picture. Loading comes with the texture layer.
+// Loaded textures and pictures: every picture of the system is a TVXTexture read from an
+// enciphered image file.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/vcl/vcl_classes.h"
 
-class IDirect3DTexture8;
-
+// A plain record, copied by value; the texture interface inside is reference-counted by its users.
 struct TVXTexture {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  D3DFORMAT Format = D3DFMT_UNKNOWN;
-  IDirect3DBaseTexture8* Texture = nullptr;
+  std::int32_t Width = 0;   // of the source image
+  std::int32_t Height = 0;  // of the source image
+  D3DFORMAT Format = D3DFMT_UNKNOWN;  // of the source image
+  IDirect3DTexture8* Texture = nullptr;  // none when loading failed
 };
+
+// Reads, deciphers and creates. A missing file raises EFOpenError to the caller; a picture that
+// cannot be made into a texture is the failed result code with no texture in the record.
+HRESULT LoadTexture(const std::string& FileName, D3DCOLOR ColorKey, std::int32_t MipLevels, TVXTexture& Texture,
+                    std::uint8_t Mode, std::int32_t Key, bool UseTable, bool DeriveKey);
+// Size bytes from the stream's position (no more than it holds) on the engine's device, managed
+// pool. Any texture the record held is released first; on failure Width, Height and Format keep
+// their old values.
+HRESULT LoadTextureFromStream(TMemoryStream& Stream, std::int32_t Size, D3DCOLOR ColorKey, std::int32_t MipLevels,
+                              TVXTexture& Texture);

@@ -39,6 +39,7 @@ enum D3DFORMAT : DWORD {
   D3DFMT_X4R4G4B4 = 30,
   D3DFMT_P8 = 41,
   D3DFMT_L8 = 50,
+  D3DFMT_A8L8 = 51,
   D3DFMT_D16_LOCKABLE = 70,
   D3DFMT_D32 = 71,
   D3DFMT_D15S1 = 73,
@@ -388,6 +389,11 @@ struct D3DVIEWPORT8 {
   float MinZ = 0, MaxZ = 1;
 };
 
+struct D3DLOCKED_RECT {
+  INT Pitch = 0;
+  void* pBits = nullptr;
+};
+
 struct D3DRECT {
   LONG x1, y1, x2, y2;
 };
@@ -433,15 +439,25 @@ class IDirect3DSurface8 : public virtual IUnknown {
   virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
 };
 
-// Textures are supplied by the texture layer; the device only binds them.
+// What the device binds to a texture stage.
 class IDirect3DBaseTexture8 : public IDirect3DResource8 {
  public:
   virtual DWORD GetLevelCount() = 0;
-  // OpenGL texture object behind the texture (0 for a texture of the recording device).
+  // OpenGL texture object behind the texture, uploaded first when its pixels changed (0 for a
+  // texture of the recording device). Called by the OpenGL device with its context current.
   virtual unsigned GLTextureName() = 0;
 };
 
-class IDirect3DTexture8 : public IDirect3DBaseTexture8 {};
+// A 2-D texture with its mip levels. Pixels are kept in memory in the Direct3D layout
+// (A8R8G8B8: bytes B, G, R, A; rows top first); the OpenGL device uploads them when the texture is
+// bound after a change, so a managed texture survives every reset.
+class IDirect3DTexture8 : public IDirect3DBaseTexture8 {
+ public:
+  virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+  virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) = 0;
+  virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
+  virtual HRESULT UnlockRect(UINT level) = 0;
+};
 
 class IDirect3DVertexBuffer8 : public IDirect3DResource8 {
  public:
@@ -509,6 +525,9 @@ class IDirect3DDevice8 : public virtual IUnknown {
   // minIndex .. minIndex + numVertices - 1 and is counted from the base vertex of SetIndices.
   virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
                                        UINT startIndex, UINT primitiveCount) = 0;
+  // Textures (d3d8_texture.h). Levels 0 makes the whole mip chain down to 1 x 1.
+  virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DTexture8** texture) = 0;
 };
 
 class IDirect3D8 : public virtual IUnknown {

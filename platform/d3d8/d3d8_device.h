@@ -131,6 +131,9 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
                                UINT primitiveCount) override;
+  // Textures (d3d8_texture.cpp): arguments checked here, the texture made by NewTexture.
+  HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture8** texture) override;
 
   const D3DStateShadow& State() const { return state_; }
   const D3DPRESENT_PARAMETERS& PresentParameters() const { return params_; }
@@ -148,6 +151,9 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   virtual HRESULT DrawIndexed(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* vertices, UINT stride,
                               UINT vertexCount, const BYTE* indices, UINT indexSize) = 0;
   void UnbindAll();
+  UINT MaxTextureSize() const;
+  virtual IDirect3DTexture8* NewTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                        D3DPOOL pool);
 
   IDirect3D8* d3d_;
   UINT adapter_;

@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8/d3d8_device.h"
+#include "platform/d3d8/d3d8_texture.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -190,6 +192,10 @@ class GLDevice : public D3D8DeviceBase {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) override;
   HRESULT DrawIndexed(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* vertices, UINT stride,
                       UINT vertexCount, const BYTE* indices, UINT indexSize) override;
+  IDirect3DTexture8* NewTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool) override {
+    return NewGLTexture(link_, this, width, height, levels, usage, format, pool);
+  }
 
  private:
   void SetupDraw(const BYTE* data, UINT stride, UINT vertexCount);
@@ -215,6 +221,7 @@ class GLDevice : public D3D8DeviceBase {
   UINT targetW_ = 0, targetH_ = 0;
   GLuint white_ = 0;
   int units_ = 1;
+  std::shared_ptr<GLContextLink> link_ = std::make_shared<GLContextLink>();
 };
 
 int SDLCALL GLDevice::WatchWindow(void* self, SDL_Event* e) {
@@ -232,6 +239,7 @@ GLDevice::~GLDevice() {
     DestroyTarget();
     if (white_) glDeleteTextures(1, &white_);
     SDL_GL_MakeCurrent(window_, nullptr);
+    link_->alive = false;  // textures still alive lose their objects with the context
     SDL_GL_DeleteContext(context_);
   }
   if (window_ && !params_.Windowed) SDL_SetWindowFullscreen(window_, 0);
@@ -257,6 +265,7 @@ HRESULT GLDevice::ApplyPresentation() {
   hwnd_ = params_.hDeviceWindow ? params_.hDeviceWindow : focus_;
   window_ = win32::SdlWindow(hwnd_);
   if (!window_) return D3DERR_INVALIDCALL;
+  link_->window = window_;
   if (params_.Windowed) {
     SDL_SetWindowFullscreen(window_, 0);
     win32::SetLogicalClientSize(hwnd_, 0, 0);
@@ -302,6 +311,8 @@ HRESULT GLDevice::Init() {
     return D3DERR_NOTAVAILABLE;
   }
   MakeCurrent();
+  link_->window = window_;
+  link_->context = context_;
   if (!gl_.Load()) return D3DERR_NOTAVAILABLE;
   GLint units = 1;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);

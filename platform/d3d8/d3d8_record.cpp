@@ -196,6 +196,13 @@ HRESULT RecordingDevice::DrawIndexed(D3DPRIMITIVETYPE, UINT, const BYTE*, UINT, 
   return D3D_OK;
 }
 
+HRESULT RecordingDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                       IDirect3DTexture8** t) {
+  Add("CreateTexture(" + std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(levels) + ", " +
+      Hex(usage) + ", " + std::to_string(format) + ", " + std::to_string(pool) + ")");
+  return D3D8DeviceBase::CreateTexture(w, h, levels, usage, format, pool, t);
+}
+
 ULONG RecordingDevice::Release() {
   if (refs_ == 1) {
     Add("ReleaseDevice");

@@ -39,22 +39,22 @@ TMemoryStream StreamOf(const T3DSWriter& w) {
   return s;
 }
 
-// A texture of our own over a GL texture object: the device only binds what it is given.
-class TestTexture : public IDirect3DBaseTexture8, public RefCounted {
- public:
-  explicit TestTexture(const std::vector<std::uint32_t>& rgba, int w, int h) {
-    glGenTextures(1, &name_);
-    glBindTexture(GL_TEXTURE_2D, name_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  }
-  ~TestTexture() override { glDeleteTextures(1, &name_); }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-  DWORD GetLevelCount() override { return 1; }
-  unsigned GLTextureName() override { return name_; }
-
- private:
-  GLuint name_ = 0;
-};
+// A managed texture of the device from bytes R, G, B, A per texel (in a 32-bit word, R lowest).
+IDirect3DTexture8* TestTexture(const std::vector<std::uint32_t>& rgba, int w, int h) {
+  IDirect3DTexture8* t = nullptr;
+  EXPECT_EQ(Engine->Device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  if (!t) return nullptr;
+  D3DLOCKED_RECT lr;
+  EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t c = rgba[static_cast<std::size_t>(y * w + x)];
+      reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] =
+          D3DCOLOR_ARGB(c >> 24, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }
+  t->UnlockRect(0);
+  return t;
+}
 
 struct Scene {
   D3DXMATRIX view, proj;
@@ -127,13 +127,13 @@ TEST_F(ModelPixelTest, LitCubeShowsItsFacesAndItsTexture) {
   const float ambient = 32 / 255.0f;
   std::vector<std::pair<std::string, Rgb>> seen;
   std::vector<Rgb> quadrants;
-  TestTexture* tex = nullptr;
+  IDirect3DTexture8* tex = nullptr;
   Run([&](int frame) {
     IDirect3DDevice8* d = Engine->Device;
     if (frame == 0) {
       ASSERT_EQ(cube.LoadFromStream(StreamOf(SampleStone(1)), false), S_OK) << cube.LastError;
       const std::vector<std::uint32_t> texels = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};  // R, G, B, Y
-      tex = new TestTexture(texels, 2, 2);
+      tex = TestTexture(texels, 2, 2);
     }
     Scene s = LookAt({2, 2.5f, -3}, {0, 0, 0});
     Engine->SetLighting(true);
@@ -163,7 +163,7 @@ TEST_F(ModelPixelTest, LitCubeShowsItsFacesAndItsTexture) {
       Engine->RequestQuit();
     }
   });
-  tex->Release();
+  if (tex) tex->Release();
 
   // Expected colours: material 230/255 grey under the global ambient plus the light's N.L.
   const float mat = 230 / 255.0f;

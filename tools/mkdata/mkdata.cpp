@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
     WriteSampleCollisions(w);
     WriteSampleLevels(w);
+    WritePictures(w);
     WriteSounds(w);
     WriteFileList(w);  // last: it names everything written before it
   } catch (const std::exception& e) {

@@ -54,5 +54,8 @@ void WriteSampleCollisions(TDataWriter& w);  // COLS: ground, sockle, stone shap
 void WriteSampleLevels(TDataWriter& w);  // the sample levelset LEVELS\STANDARD
 // The sample level files, each with its logical path and its plain lines.
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles();
+void WritePictures(TDataWriter& w);       // pictures and textures (PNG)
+// A PNG file of width x height pixels with 3 (RGB) or 4 (RGBA) channels, rows top first.
+TBytes EncodePng(int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
 void WriteSounds(TDataWriter& w);         // sound effects, music and MUSIC.TXT
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it

@@ -1,0 +1,155 @@
+#include "platform/d3dx8/d3dx8tex.h"
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The file kinds read here, told apart by their first bytes; TGA has no signature.
+bool FileKind(const BYTE* p, UINT size, D3DXIMAGE_FILEFORMAT* kind) {
+  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) *kind = D3DXIFF_PNG;
+  else if (size >= 2 && p[0] == 'B' && p[1] == 'M') *kind = D3DXIFF_BMP;
+  else if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) *kind = D3DXIFF_JPG;
+  else if (size >= 4 && (std::memcmp(p, "GIF8", 4) == 0 || std::memcmp(p, "8BPS", 4) == 0 ||
+                         std::memcmp(p, "#?RA", 4) == 0 || std::memcmp(p, "\x53\x80\xF6\x34", 4) == 0 ||
+                         (p[0] == 'P' && p[1] >= '1' && p[1] <= '7')))
+    return false;  // pictures stb_image knows but the texture loader does not accept
+  else *kind = D3DXIFF_TGA;
+  return true;
+}
+
+HRESULT Info(const void* data, UINT size, D3DXIMAGE_INFO* info) {
+  if (!data || size == 0 || size > INT_MAX) return D3DXERR_INVALIDDATA;
+  D3DXIMAGE_FILEFORMAT kind;
+  if (!FileKind(static_cast<const BYTE*>(data), size, &kind)) return D3DXERR_INVALIDDATA;
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp) || w <= 0 ||
+      h <= 0)
+    return D3DXERR_INVALIDDATA;
+  info->Width = static_cast<UINT>(w);
+  info->Height = static_cast<UINT>(h);
+  info->Depth = 1;
+  info->MipLevels = 1;
+  info->Format = comp == 1 ? D3DFMT_L8 : comp == 2 ? D3DFMT_A8L8 : comp == 3 ? D3DFMT_R8G8B8 : D3DFMT_A8R8G8B8;
+  info->ResourceType = D3DRTYPE_TEXTURE;
+  info->ImageFileFormat = kind;
+  return D3D_OK;
+}
+
+// Copies RGBA rows into a locked level as A8R8G8B8 or X8R8G8B8 (bytes B, G, R, A).
+void Store(const std::vector<stbi_uc>& rgba, UINT w, UINT h, bool opaque, const D3DLOCKED_RECT& lr) {
+  for (UINT y = 0; y < h; ++y) {
+    BYTE* row = static_cast<BYTE*>(lr.pBits) + std::size_t(y) * static_cast<std::size_t>(lr.Pitch);
+    const stbi_uc* src = rgba.data() + std::size_t(y) * w * 4;
+    for (UINT x = 0; x < w; ++x) {
+      row[x * 4 + 0] = src[x * 4 + 2];
+      row[x * 4 + 1] = src[x * 4 + 1];
+      row[x * 4 + 2] = src[x * 4 + 0];
+      row[x * 4 + 3] = opaque ? 255 : src[x * 4 + 3];
+    }
+  }
+}
+
+bool Resize(const std::vector<stbi_uc>& in, UINT iw, UINT ih, std::vector<stbi_uc>& out, UINT ow, UINT oh) {
+  out.assign(std::size_t(ow) * oh * 4, 0);
+  return stbir_resize_uint8(in.data(), static_cast<int>(iw), static_cast<int>(ih), 0, out.data(), static_cast<int>(ow),
+                            static_cast<int>(oh), 0, 4) != 0;
+}
+
+}  // namespace
+
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
+  if (!info) return D3DERR_INVALIDCALL;
+  D3DXIMAGE_INFO i;
+  HRESULT hr = Info(data, size, &i);
+  if (SUCCEEDED(hr)) *info = i;
+  return hr;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, DWORD, DWORD, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                            PALETTEENTRY*, IDirect3DTexture8** texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (!device) return D3DERR_INVALIDCALL;
+  D3DXIMAGE_INFO info;
+  HRESULT hr = Info(data, size, &info);
+  if (FAILED(hr)) return hr;
+  // Pictures are not shrunk to fit: one larger than the device's textures is refused before it
+  // is decoded.
+  D3DCAPS8 caps;
+  UINT maxSize = SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth ? caps.MaxTextureWidth : 4096;
+  if (info.Width > maxSize || info.Height > maxSize) return D3DERR_INVALIDCALL;
+  int w = 0, h = 0, comp = 0;
+  stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);
+  if (!pixels) return D3DXERR_INVALIDDATA;
+  std::vector<stbi_uc> rgba(pixels, pixels + std::size_t(w) * h * 4);
+  stbi_image_free(pixels);
+  bool alpha = comp == 2 || comp == 4;
+
+  if (colorKey != 0) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      D3DCOLOR c = D3DCOLOR_ARGB(alpha ? rgba[i + 3] : 255, rgba[i], rgba[i + 1], rgba[i + 2]);
+      if (c == colorKey) std::memset(&rgba[i], 0, 4);
+    }
+    alpha = true;
+  }
+  if (format == D3DFMT_UNKNOWN) format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+  bool opaque = format == D3DFMT_X8R8G8B8;
+
+  UINT tw = (width == 0 || width == D3DX_DEFAULT) ? info.Width : width;
+  UINT th = (height == 0 || height == D3DX_DEFAULT) ? info.Height : height;
+  if (tw != info.Width || th != info.Height) {
+    std::vector<stbi_uc> scaled;
+    if (!Resize(rgba, info.Width, info.Height, scaled, tw, th)) return E_OUTOFMEMORY;
+    rgba.swap(scaled);
+  }
+  UINT levels = mipLevels == D3DX_DEFAULT ? 0 : mipLevels;
+  IDirect3DTexture8* tex = nullptr;
+  hr = device->CreateTexture(tw, th, levels, usage, format, pool, &tex);
+  if (FAILED(hr)) return hr;
+
+  UINT lw = tw, lh = th;
+  for (DWORD level = 0; level < tex->GetLevelCount(); ++level) {
+    if (level > 0) {
+      UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+      std::vector<stbi_uc> smaller;
+      if (!Resize(rgba, lw, lh, smaller, nw, nh)) {
+        tex->Release();
+        return E_OUTOFMEMORY;
+      }
+      rgba.swap(smaller);
+      lw = nw;
+      lh = nh;
+    }
+    D3DLOCKED_RECT lr;
+    hr = tex->LockRect(level, &lr, nullptr, 0);
+    if (FAILED(hr)) {
+      tex->Release();
+      return hr;
+    }
+    Store(rgba, lw, lh, opaque, lr);
+    tex->UnlockRect(level);
+  }
+  if (srcInfo) *srcInfo = info;
+  *texture = tex;
+  return D3D_OK;
+}
+
+HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (!device) return D3DERR_INVALIDCALL;
+  if (width == 0 || width == D3DX_DEFAULT) width = 256;
+  if (height == 0 || height == D3DX_DEFAULT) height = 256;
+  if (mipLevels == D3DX_DEFAULT) mipLevels = 0;
+  if (format == D3DFMT_UNKNOWN) format = D3DFMT_A8R8G8B8;
+  return device->CreateTexture(width, height, mipLevels, usage, format, pool, texture);
+}

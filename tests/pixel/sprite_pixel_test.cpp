@@ -1,0 +1,233 @@
+// Sprites, pictures and text on a real window and the OpenGL device, read back from the frame.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/u_Encrypt.h"
+#include "engine/vx_engine.h"
+#include "tools/mkdata/mkdata.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+const Rgb kGrey{128, 128, 128}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
+    kWhite{255, 255, 255};
+
+Rgb Pixel(int x, int y) {
+  unsigned char p[4] = {};
+  glReadPixels(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2]};
+}
+
+::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tolerance, const std::string& where) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(got[i] - want[i]) > tolerance)
+      return ::testing::AssertionFailure() << where << ": got (" << got[0] << "," << got[1] << "," << got[2]
+                                           << ") want (" << want[0] << "," << want[1] << "," << want[2] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+// A texture of w x h from f(x, y) -> RGBA, through the PNG loader.
+TVXTexture MakeTexture(int w, int h, const std::function<std::array<int, 4>(int, int)>& f) {
+  std::vector<std::uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c : f(x, y)) px.push_back(static_cast<std::uint8_t>(c));
+  TMemoryStream s;
+  s.Memory = EncodePng(w, h, 4, px);
+  TVXTexture t;
+  EXPECT_EQ(LoadTextureFromStream(s, static_cast<std::int32_t>(s.Size()), 0, 1, t), D3D_OK);
+  return t;
+}
+
+class SpritePixelTest : public ::testing::Test {
+ protected:
+  TVXEngine* e = nullptr;
+  std::deque<TVXTexture> textures;  // references to its elements stay valid
+  void SetUp() override {
+    e = new TVXEngine();
+    Engine = e;
+    e->Width = 320;
+    e->Height = 240;
+    e->Caption = "Sprite test";
+    ASSERT_EQ(e->Start(), S_OK);
+  }
+  void TearDown() override {
+    for (auto& t : textures)
+      if (t.Texture) t.Texture->Release();
+    delete e;
+    Engine = nullptr;
+    delete Camera;
+    Camera = nullptr;
+  }
+  TVXTexture& Keep(TVXTexture t) {
+    textures.push_back(t);
+    return textures.back();
+  }
+  // One frame by hand: grey, then the drawing inside a sprite batch; checks read the frame.
+  void Frame(const std::function<void()>& draw) {
+    IDirect3DDevice8* d = e->Device;
+    ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1, 0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    e->Sprites->BeginDraw();
+    draw();
+    e->Sprites->EndDraw();
+    glFinish();
+  }
+  void Finish() {
+    e->Device->EndScene();
+    e->Device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+};
+
+TEST_F(SpritePixelTest, ScaledSpritesCoverExactlyTheirRectanglesAndSourceRectanglesPickTheirTexels) {
+  TVXTexture& solid = Keep(MakeTexture(300, 200, [](int, int) { return std::array<int, 4>{255, 0, 0, 255}; }));
+  ASSERT_EQ(solid.Width, 300);
+  // 16 x 16 in four 8 x 8 quadrants: red, green / blue, yellow.
+  TVXTexture& quads = Keep(MakeTexture(16, 16, [](int x, int y) {
+    if (y < 8) return x < 8 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 255, 0, 255};
+    return x < 8 ? std::array<int, 4>{0, 0, 255, 255} : std::array<int, 4>{255, 255, 0, 255};
+  }));
+  Frame([&] {
+    e->Sprites->DrawScaled(10, 20, 120, 50, solid, false, 0xFFFFFFFFu);
+    e->Sprites->DrawRect(200, 20, RECT{8, 0, 16, 8}, quads, 0xFFFFFFFFu);
+    e->Sprites->DrawRect(200, 40, RECT{0, 8, 8, 16}, quads, 0xFFFFFFFFu);
+    e->Sprites->DrawRectScaled(240, 20, 32, 32, RECT{8, 8, 16, 16}, quads, false, 0xFFFFFFFFu);
+    e->Sprites->DrawRectScaled(100, 150, 40, 40, RECT{3, 3, 3, 9}, quads, false, 0xFFFFFFFFu);  // zero width
+    e->Sprites->DrawScaled(150, 150, 2, 3, quads, true, 0xFFFFFFFFu);  // by factor: 32 x 48
+  });
+  struct Probe {
+    int x, y;
+    Rgb want;
+  };
+  const Probe probes[] = {
+      {10, 20, kRed}, {129, 20, kRed}, {10, 69, kRed}, {129, 69, kRed},          // 120 x 50 at (10, 20)
+      {9, 40, kGrey}, {130, 40, kGrey}, {60, 19, kGrey}, {60, 70, kGrey},
+      {200, 20, kGreen}, {207, 27, kGreen}, {208, 24, kGrey}, {199, 24, kGrey}, {204, 28, kGrey},
+      {200, 40, kBlue}, {207, 47, kBlue}, {204, 48, kGrey},
+      {250, 30, kYellow}, {271, 51, kYellow}, {272, 40, kGrey}, {260, 52, kGrey},  // 32 x 32 at (240, 20)
+      {110, 160, kGrey}, {120, 170, kGrey},                                        // the zero-width draw
+      {150, 150, kRed}, {181, 150, kGreen}, {150, 197, kBlue}, {181, 197, kYellow}, {182, 170, kGrey},
+      {170, 198, kGrey},
+  };
+  for (const Probe& p : probes)
+    EXPECT_TRUE(Near(Pixel(p.x, p.y), p.want, 1, "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"));
+  Finish();
+}
+
+TEST_F(SpritePixelTest, RotationByNinetyDegreesTurnsAboutTheCentre) {
+  // Left half red, right half blue.
+  TVXTexture& halves = Keep(MakeTexture(20, 20, [](int x, int) {
+    return x < 10 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 0, 255, 255};
+  }));
+  Frame([&] {
+    e->Sprites->DrawRectRotated(20, 100, 20, 20, RECT{0, 0, 20, 20}, halves, 0, 10, 10, false, 0xFFFFFFFFu);
+    e->Sprites->DrawRectRotated(100, 100, 20, 20, RECT{0, 0, 20, 20}, halves, 90, 10, 10, false, 0xFFFFFFFFu);
+    // Mirrored by a factor of -1: the sprite lies left of its position with its halves swapped.
+    e->Sprites->DrawRectRotatedScaled(200, 100, 1, 1, RECT{0, 0, 20, 20}, halves, 0, 0, 0, -1, 0, true, 0xFFFFFFFFu);
+  });
+  struct Probe {
+    int x, y;
+    Rgb want;
+  };
+  const Probe probes[] = {
+      {22, 110, kRed}, {37, 110, kBlue},                       // unturned
+      {110, 102, kBlue}, {110, 117, kRed},                     // +90 degrees: counter-clockwise, right side up
+      {100, 100, kBlue}, {119, 119, kRed}, {99, 110, kGrey}, {120, 110, kGrey}, {110, 99, kGrey}, {110, 120, kGrey},
+      {182, 90, kBlue}, {198, 90, kRed}, {200, 90, kGrey},     // mirrored through (200, 100)
+  };
+  for (const Probe& p : probes)
+    EXPECT_TRUE(Near(Pixel(p.x, p.y), p.want, 1, "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"));
+  Finish();
+}
+
+TEST_F(SpritePixelTest, ColourAndAlphaModulateAndTransparentTexelsStayOutAlsoAfterAReset) {
+  TVXTexture& white = Keep(MakeTexture(4, 4, [](int, int) { return std::array<int, 4>{255, 255, 255, 255}; }));
+  TVXTexture& tan = Keep(MakeTexture(4, 4, [](int, int) { return std::array<int, 4>{200, 100, 50, 255}; }));
+  TVXTexture& holes = Keep(MakeTexture(8, 8, [](int x, int) {
+    return x < 4 ? std::array<int, 4>{255, 255, 255, 0} : std::array<int, 4>{255, 255, 255, 255};
+  }));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first device" : "after a reset");
+    Frame([&] {
+      e->Sprites->DrawScaled(10, 10, 40, 40, white, false, 0x80FF0000u);
+      e->Sprites->DrawScaled(60, 10, 40, 40, tan, false, 0xFF808080u);
+      e->Sprites->DrawScaled(110, 10, 8, 8, holes, true, 0xFFFFFFFFu);  // 64 x 64
+    });
+    EXPECT_TRUE(Near(Pixel(30, 30), {192, 64, 64}, 2, "half red over grey"));
+    EXPECT_TRUE(Near(Pixel(80, 30), {100, 50, 25}, 2, "tan times half grey"));
+    EXPECT_TRUE(Near(Pixel(120, 40), kGrey, 1, "transparent half"));
+    EXPECT_TRUE(Near(Pixel(165, 40), kWhite, 1, "opaque half"));
+    Finish();
+    if (pass == 0) ASSERT_EQ(e->ResetDevice3D(), S_OK);  // managed textures survive it
+  }
+}
+
+// Draws through the engine's loop: a picture of the sample data over the whole window, a sprite
+// and a line of text on top, read back in the frame.
+std::vector<Rgb> g_seen;
+int g_frame = 0;
+TVXTexture g_picture, g_sprite;
+int g_textPixels = 0, g_strayPixels = 0, g_textLeft = 999, g_textTop = 999;
+
+TEST_F(SpritePixelTest, TextSpritesAndAPictureInTheLoop) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(SKELVANE_BIN_DIR "/DATAS"), 0);
+  HRESULT hr = LoadTexture("GRAPHICS\\DEFAULT.H4G", 0, 1, g_picture, 1, DATA_FILE_KEY_BASE, false, true);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(hr, D3D_OK);
+  EXPECT_EQ(g_picture.Width, 512);
+  g_sprite = MakeTexture(8, 8, [](int, int) { return std::array<int, 4>{0, 255, 0, 255}; });
+  g_seen.clear();
+  g_frame = 0;
+  e->OnRender = [] {
+    if (g_frame == 0) {
+      Engine->Sprites->BeginDraw();
+      Engine->Sprites->DrawScaled(0, 0, 320, 240, g_picture, false, 0xFFFFFFFFu);
+      Engine->Sprites->DrawScaled(280, 200, 4, 4, g_sprite, true, 0xFFFFFFFFu);
+      Engine->Sprites->EndDraw();
+      g_seen.push_back(Pixel(1, 1));      // the picture's frame
+      g_seen.push_back(Pixel(160, 120));  // its middle
+      g_seen.push_back(Pixel(290, 210));  // the sprite
+      // Text on a black band, so that every lit pixel is the text's.
+      Engine->Device->Clear(1, std::array<D3DRECT, 1>{D3DRECT{20, 40, 200, 100}}.data(), D3DCLEAR_TARGET,
+                            0xFF000000u, 1, 0);
+      Engine->Font->DrawText(40, 60, "Skelvane \xC4", 0xFFFFFF00u);
+      for (int y = 40; y < 100; ++y)
+        for (int x = 20; x < 200; ++x) {
+          Rgb p = Pixel(x, y);
+          if (p[0] + p[1] + p[2] == 0) continue;
+          bool inBox = x >= 40 && x < 160 && y >= 60 && y < 76;
+          if (!inBox) ++g_strayPixels;
+          else if (p[2] < 40 && std::abs(p[0] - p[1]) < 8) ++g_textPixels;
+          g_textLeft = std::min(g_textLeft, x);
+          g_textTop = std::min(g_textTop, y);
+        }
+    }
+    if (++g_frame == 3) Engine->RequestQuit();
+  };
+  EXPECT_EQ(e->Run(), 0);
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_TRUE(Near(g_seen[0], {200, 190, 120}, 4, "picture frame"));
+  EXPECT_FALSE(Near(g_seen[1], kGrey, 10, "picture middle"));
+  EXPECT_FALSE(Near(g_seen[1], {200, 190, 120}, 10, "picture middle"));
+  EXPECT_TRUE(Near(g_seen[2], kGreen, 1, "sprite"));
+  EXPECT_GT(g_textPixels, 60);
+  EXPECT_EQ(g_strayPixels, 0);
+  EXPECT_GE(g_textLeft, 40);
+  EXPECT_LE(g_textLeft, 43);
+  EXPECT_GE(g_textTop, 60);
+  EXPECT_LE(g_textTop, 64);
+  g_picture.Texture->Release();
+  g_sprite.Texture->Release();
+  g_picture = g_sprite = TVXTexture{};
+}
+
+}  // namespace
