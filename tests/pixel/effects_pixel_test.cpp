@@ -98,6 +98,7 @@ TEST_F(EffectsPixelTest, CrossFadeAndWipe) {
   BackgroundTexture.Texture->Release();  // each record held its own reference
   BackgroundTexture = TVXTexture{};
   NextBackgroundTexture.Texture->Release();
+  NextBackgroundTexture.Texture = nullptr;
   std::vector<std::uint8_t> px;  // upper half green, lower half blue
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) px.insert(px.end(), {0, std::uint8_t(y < 24 ? 255 : 0), std::uint8_t(y < 24 ? 0 : 255), 255});
