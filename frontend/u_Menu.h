@@ -81,6 +81,11 @@ class TMenu {
   void RunLoadingFrame();
   void RunMenuFrame();
   void RunExitFrame();
+  // Ends the current exit picture when the player clicks or holds Escape or Space.
+  void SkipScreenOnInput();
+  // Press edges of Escape and Space from the keyboard state (the only keyboard update of the
+  // menu, exit and leave-game frames).
+  void PollKeyEdges();
 
   // Menu line layout from layout strings.
   void LayoutItemsX(const std::string& Layout);
@@ -93,6 +98,7 @@ std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::u
 
 extern TMenu* Menu;
 extern TLine MenuLines[25];
+extern bool KeyHit[256];  // press edges by DirectInput key code (1 Escape, 57 Space)
 extern std::uint8_t MeshSet;
 extern std::uint8_t TextureSet;
 extern std::uint8_t MusicVolume;

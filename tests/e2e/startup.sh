@@ -52,10 +52,14 @@ wait "$second" || true
 kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second one started"
 [ -e DATAS/FIRSTINT.CFG ] && fail "FIRSTINT.CFG was written during start-up"
 
-# Closing the window the way a window manager does.
-"$bin/xclose" "$win"
+# Closing the window the way a window manager does; with exit pictures each further close
+# request skips to the next picture.
 code=0
-for _ in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 60); do
+  kill -0 "$first" 2>/dev/null || break
+  "$bin/xclose" "$win" 2>/dev/null || true
+  sleep 0.5
+done
 kill -0 "$first" 2>/dev/null && fail "the program did not end after its window was closed"
 wait "$first" || code=$?
 first=""

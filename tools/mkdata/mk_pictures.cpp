@@ -167,4 +167,16 @@ void WritePictures(TDataWriter& w) {
   w.WriteAsset("TEXTURES\\DISORT.H4G", Picture(128, 128, false, [](double x, double y) {
     return RGBA{128 + 60 * std::sin(y * 18.85), 128 + 60 * std::cos(x * 18.85), 128};
   }));
+
+  // The exit pictures: three colour washes, and SPLASH.TXT with their times (seconds per
+  // picture, seconds of the last, the last is not held).
+  const RGBA washes[3][2] = {{{30, 40, 90}, {120, 170, 230}}, {{70, 30, 20}, {230, 160, 80}}, {{20, 60, 30}, {150, 220, 120}}};
+  for (int n = 1; n <= 3; ++n) {
+    const RGBA a = washes[n - 1][0], b = washes[n - 1][1];
+    w.WriteAsset("GRAPHICS\\SPLASH" + std::to_string(n) + ".H4G", Picture(512, 384, false, [a, b](double x, double y) {
+      double t = 0.5 + 0.5 * std::sin(x * 6.2832 + y * 3.1416);
+      return Mix(Mix(a, b, y), b, 0.3 * t);
+    }));
+  }
+  w.WriteLines("SPLASH.TXT", {"3", "2", "2", "FALSE"});
 }
