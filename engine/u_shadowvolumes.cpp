@@ -1,0 +1,176 @@
+#include "engine/u_shadowvolumes.h"
+
+#include <algorithm>
+
+#include "engine/u_vxmodel.h"
+#include "engine/vx_engine.h"
+#include "platform/d3d8/d3d8.h"
+
+TShadowVolume::TShadowVolume(TVXModel*& Model, std::int32_t Mode) : Mode(Mode), ModelRef(&Model) {
+  if (Mode != 1 || !Model) return;
+  for (auto& o : Model->Objects) {
+    EdgeLists.emplace_back(std::size_t(6) * std::size_t(std::max(o->IndexCount, 0) / 3));
+    EdgeCounts.push_back(0);
+  }
+}
+
+void TShadowVolume::AddEdge(std::vector<std::uint16_t>& List, std::int32_t& Count, std::uint16_t A, std::uint16_t B) {
+  for (std::int32_t k = 0; k < Count; ++k) {
+    std::uint16_t p = List[2 * k], q = List[2 * k + 1];
+    if ((p == A && q == B) || (p == B && q == A)) {
+      if (Count > 1) {
+        List[2 * k] = List[2 * (Count - 1)];
+        List[2 * k + 1] = List[2 * (Count - 1) + 1];
+      }
+      --Count;
+      return;
+    }
+  }
+  if (std::size_t(2) * (Count + 1) > List.size()) return;
+  List[2 * Count] = A;
+  List[2 * Count + 1] = B;
+  ++Count;
+}
+
+void TShadowVolume::Build(const D3DXVECTOR3& Light) {
+  VertexCount = 0;
+  std::fill(EdgeCounts.begin(), EdgeCounts.end(), 0);
+  TVXModel* model = ModelRef ? *ModelRef : nullptr;
+  if (!model || !model->Loaded) return;
+
+  // 1. The light carried into model space as a point.
+  D3DXMATRIX inverse;
+  if (!D3DXMatrixInverse(&inverse, nullptr, &model->Matrix)) return;  // a flattened model casts nothing
+  D3DXVECTOR3 lightLocal;
+  D3DXVec3TransformCoord(&lightLocal, &Light, &inverse);
+
+  // 3. The outline of the faces turned away from the light, per sub-object.
+  std::size_t objects = std::min(model->Objects.size(), EdgeLists.size());
+  for (std::size_t i = 0; i < objects; ++i) {
+    const TVXSingleObject& o = *model->Objects[i];
+    const std::size_t vertices = o.Vertices.size();
+    const std::size_t faces = std::min<std::size_t>(std::max(o.IndexCount, 0), o.Indices.size()) / 3;
+    for (std::size_t f = 0; f < faces; ++f) {
+      std::uint16_t a = o.Indices[3 * f], b = o.Indices[3 * f + 1], c = o.Indices[3 * f + 2];
+      if (a >= vertices || b >= vertices || c >= vertices) continue;
+      D3DXVECTOR3 A, B, C;
+      D3DXVec3TransformCoord(&A, &o.Vertices[a].Position, &o.WorldMatrix);
+      D3DXVec3TransformCoord(&B, &o.Vertices[b].Position, &o.WorldMatrix);
+      D3DXVec3TransformCoord(&C, &o.Vertices[c].Position, &o.WorldMatrix);
+      D3DXVECTOR3 cb = C - B, ba = B - A, n, toLight = Light - A;
+      D3DXVec3Cross(&n, &cb, &ba);
+      if (D3DXVec3Dot(&n, &toLight) >= 0) {
+        AddEdge(EdgeLists[i], EdgeCounts[i], a, b);
+        AddEdge(EdgeLists[i], EdgeCounts[i], b, c);
+        AddEdge(EdgeLists[i], EdgeCounts[i], c, a);
+      }
+    }
+  }
+
+  // 4. One extrusion vector for the whole build.
+  D3DXVECTOR3 far10 = lightLocal * 10.0f, E;
+  D3DXVec3TransformCoord(&E, &far10, &model->Matrix);
+
+  // 5. Each remaining edge becomes a quad of two triangles, as long as the store has room.
+  for (std::size_t i = 0; i < objects; ++i) {
+    const TVXSingleObject& o = *model->Objects[i];
+    const std::vector<std::uint16_t>& list = EdgeLists[i];
+    for (std::int32_t k = 0; k < EdgeCounts[i]; ++k) {
+      if (VertexCount + 6 > SHADOW_MAX_VERTICES) return;
+      D3DXVECTOR3 P, Q;
+      D3DXVec3TransformCoord(&P, &o.Vertices[list[2 * k]].Position, &o.WorldMatrix);
+      D3DXVec3TransformCoord(&Q, &o.Vertices[list[2 * k + 1]].Position, &o.WorldMatrix);
+      D3DXVECTOR3 P2 = P - E, Q2 = Q - E;
+      D3DXVECTOR3* v = &Vertices[VertexCount];
+      v[0] = P;
+      v[1] = Q;
+      v[2] = P2;
+      v[3] = Q;
+      v[4] = Q2;
+      v[5] = P2;
+      VertexCount += 6;
+    }
+  }
+}
+
+void TShadowVolume::Render() {
+  IDirect3DDevice8* d = Engine ? Engine->Device : nullptr;
+  if (!d) return;
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  d->SetTransform(D3DTS_WORLD, &identity);
+
+  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  d->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+  d->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+  d->SetRenderState(D3DRS_STENCILREF, 1);
+  d->SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFFu);
+  d->SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
+
+  // Front faces count up; the blend leaves the colour as it is.
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  d->SetVertexShader(D3DFVF_XYZ);
+  const UINT triangles = static_cast<UINT>(VertexCount / 3);
+  if (triangles > 0) d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, Vertices, sizeof(D3DXVECTOR3));
+
+  // Back faces count down.
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+  if (triangles > 0) d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, Vertices, sizeof(D3DXVECTOR3));
+
+  d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+namespace {
+#pragma pack(push, 1)
+struct TShadowQuadVertex {
+  float X, Y, Z, RHW;
+  D3DCOLOR Color;
+};
+#pragma pack(pop)
+static_assert(sizeof(TShadowQuadVertex) == 20);
+}  // namespace
+
+void DrawShadowQuad(std::uint8_t Alpha) {
+  IDirect3DDevice8* d = Engine ? Engine->Device : nullptr;
+  if (!d) return;
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+
+  d->SetRenderState(D3DRS_STENCILREF, 1);
+  d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_LESSEQUAL);
+  d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+
+  const float W = static_cast<float>(Engine->PresentParams.BackBufferWidth);
+  const float H = static_cast<float>(Engine->PresentParams.BackBufferHeight);
+  const D3DCOLOR black = static_cast<D3DCOLOR>(Alpha) << 24;
+  const TShadowQuadVertex quad[4] = {
+      {0, H, 0, 1, black}, {0, 0, 0, 1, black}, {W, H, 0, 1, black}, {W, 0, 0, 1, black}};
+  d->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TShadowQuadVertex));
+
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}

@@ -1,0 +1,42 @@
+// Stencil shadow volumes: the outline of a model's faces turned away from the light, extruded
+// away from it into quads, counted into the stencil buffer (front faces up, back faces down);
+// one full-screen translucent quad then darkens every pixel whose count is not zero.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3dx8/d3dx8math.h"
+
+class TVXModel;
+
+constexpr std::int32_t SHADOW_MAX_VERTICES = 32000;
+
+class TShadowVolume {
+ public:
+  std::int32_t VertexCount = 0;
+  D3DXVECTOR3 Vertices[SHADOW_MAX_VERTICES];
+  std::vector<std::vector<std::uint16_t>> EdgeLists;
+  std::vector<std::int32_t> EdgeCounts;
+  std::int32_t Mode = 0;
+  TVXModel** ModelRef = nullptr;
+
+  // Model is the caller's model variable; every build uses the model it holds then. With Mode 1
+  // the edge lists are sized now, from the model the variable holds (none: no lists).
+  TShadowVolume(TVXModel*& Model, std::int32_t Mode);
+  TShadowVolume(const TShadowVolume&) = delete;
+  TShadowVolume& operator=(const TShadowVolume&) = delete;
+
+  // Rebuilds the volume for a light at Light (world space) and the model's current matrices. A
+  // sub-object beyond the lists made at creation casts no shadow; when the store is full the
+  // remaining outline edges are left out.
+  void Build(const D3DXVECTOR3& Light);
+  // Counts the volume into the stencil buffer of the engine's device.
+  void Render();
+  // Removes (a, b) or (b, a) from the list when it is there, else appends (a, b) (when the list
+  // has room).
+  static void AddEdge(std::vector<std::uint16_t>& List, std::int32_t& Count, std::uint16_t A, std::uint16_t B);
+};
+
+// Darkens every pixel whose stencil value is at least 1 with black at Alpha over the whole
+// back buffer.
+void DrawShadowQuad(std::uint8_t Alpha);

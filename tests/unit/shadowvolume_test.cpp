@@ -1,0 +1,324 @@
+// Shadow volumes on the recording device: the outline edges of a cube lit from one side and from
+// a corner, the extruded quads, the edge list rules, the full store, bad models, and the device
+// calls of the stencil passes and the darkening quad.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/u_shadowvolumes.h"
+#include "engine/u_vxmodel.h"
+#include "engine_fixture.h"
+
+namespace {
+
+bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-4f) {
+  return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
+}
+
+// A triangle wound so that the model's lighting normal (C - B) x (A - B) points along Outward.
+T3DFace Wound(const std::vector<D3DXVECTOR3>& v, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+              const D3DXVECTOR3& outward) {
+  D3DXVECTOR3 n = FaceNormal(v[a], v[b], v[c]);
+  return D3DXVec3Dot(&n, &outward) > 0 ? T3DFace{a, b, c} : T3DFace{a, c, b};
+}
+
+T3DModel ModelOf(std::vector<T3DObject> objects) {
+  T3DModel m;
+  m.Objects = std::move(objects);
+  m.ObjectCount = static_cast<std::int32_t>(m.Objects.size());
+  return m;
+}
+
+// The cube -0.5..0.5 with its 8 corners shared by the 12 triangles (corner i has x from bit 0,
+// y from bit 1, z from bit 2).
+T3DObject SharedCube() {
+  T3DObject o;
+  o.Name = "Cube";
+  o.ParentIndex = -1;
+  for (int i = 0; i < 8; ++i) o.Vertices.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+  // Each side: the axis bit, its value, and the four corners around it.
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side) {
+      int b1 = 1 << ((axis + 1) % 3), b2 = 1 << ((axis + 2) % 3), base = side ? 1 << axis : 0;
+      std::uint32_t q[4] = {std::uint32_t(base), std::uint32_t(base | b1), std::uint32_t(base | b1 | b2),
+                            std::uint32_t(base | b2)};
+      D3DXVECTOR3 out(0, 0, 0);
+      (&out.x)[axis] = side ? 1.0f : -1.0f;
+      o.Faces.push_back(Wound(o.Vertices, q[0], q[1], q[2], out));
+      o.Faces.push_back(Wound(o.Vertices, q[0], q[2], q[3], out));
+    }
+  o.VertexCount = 8;
+  o.FaceCount = 12;
+  return o;
+}
+
+using Edge = std::pair<int, int>;  // corner indices, smaller first
+std::set<Edge> Undirected(const TShadowVolume& sv, int object) {
+  std::set<Edge> s;
+  for (int k = 0; k < sv.EdgeCounts[object]; ++k) {
+    int a = sv.EdgeLists[object][2 * k], b = sv.EdgeLists[object][2 * k + 1];
+    s.insert({std::min(a, b), std::max(a, b)});
+  }
+  return s;
+}
+
+class ShadowVolumeTest : public EngineTest {
+ protected:
+  TVXModel* model = nullptr;
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(engine->Start(), S_OK);
+  }
+  void TearDown() override {
+    delete model;
+    model = nullptr;
+    EngineTest::TearDown();
+  }
+  void Load(std::vector<T3DObject> objects) {
+    model = new TVXModel();
+    ASSERT_EQ(model->Build(ModelOf(std::move(objects)), false), S_OK) << model->LastError;
+  }
+  void Place(const D3DXMATRIX& m) { model->SetMatrix(m); }
+};
+
+TEST_F(ShadowVolumeTest, CubeLitFromOneSideKeepsTheFourEdgesOfTheLitFace) {
+  Load({SharedCube()});
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  Place(id);
+  TShadowVolume sv(model, 1);
+  ASSERT_EQ(sv.EdgeLists.size(), 1u);
+  EXPECT_EQ(sv.EdgeLists[0].size(), 6u * 12u);
+
+  // A light at +x, level with the cube's centre: every face but +x is turned away from it (the
+  // top and bottom see it from behind their planes), so the outline is the rim of the +x face.
+  const D3DXVECTOR3 light(20, 0, 0);
+  sv.Build(light);
+  EXPECT_EQ(sv.EdgeCounts[0], 4);
+  const std::set<Edge> rim{{1, 3}, {3, 7}, {5, 7}, {1, 5}};
+  EXPECT_EQ(Undirected(sv, 0), rim);
+  ASSERT_EQ(sv.VertexCount, 24);
+
+  // Each edge (P, Q) becomes (P, Q, P - E) and (Q, Q - E, P - E), E = 10 x the light here.
+  const D3DXVECTOR3 E = light * 10.0f;
+  const auto& v = model->Objects[0]->Vertices;
+  for (int k = 0; k < 4; ++k) {
+    const D3DXVECTOR3* t = &sv.Vertices[6 * k];
+    D3DXVECTOR3 P = v[sv.EdgeLists[0][2 * k]].Position, Q = v[sv.EdgeLists[0][2 * k + 1]].Position;
+    EXPECT_TRUE(Near(t[0], P) && Near(t[1], Q) && Near(t[2], P - E)) << "edge " << k;
+    EXPECT_TRUE(Near(t[3], Q) && Near(t[4], Q - E) && Near(t[5], P - E)) << "edge " << k;
+  }
+
+  // The edges keep the direction of the unlit face that added them: walking them, each corner
+  // starts one edge and ends one, so they form one closed loop.
+  std::multiset<int> starts, ends;
+  for (int k = 0; k < 4; ++k) {
+    starts.insert(sv.EdgeLists[0][2 * k]);
+    ends.insert(sv.EdgeLists[0][2 * k + 1]);
+  }
+  EXPECT_EQ(starts, ends);
+  EXPECT_EQ(starts, (std::multiset<int>{1, 3, 5, 7}));
+}
+
+TEST_F(ShadowVolumeTest, CubeLitFromACornerHasASixEdgeOutlineAndMovesWithItsMatrix) {
+  Load({SharedCube()});
+  // Moved to (3, 1, 0) and turned a quarter about Y: the light is carried with the model.
+  D3DXMATRIX turn, move, m;
+  D3DXMatrixRotationY(&turn, D3DX_PI / 2);
+  D3DXMatrixTranslation(&move, 3, 1, 0);
+  m = turn * move;
+  Place(m);
+  TShadowVolume sv(model, 1);
+  // In model space the light lies beyond the +x, +y and +z planes.
+  D3DXVECTOR3 local(8, 6, 4), light;
+  D3DXVec3TransformCoord(&light, &local, &m);
+  sv.Build(light);
+  // Outline: the 6 edges that touch neither the lit corner 7 (+,+,+) nor the far corner 0.
+  const std::set<Edge> hexagon{{1, 3}, {2, 3}, {2, 6}, {4, 6}, {4, 5}, {1, 5}};
+  EXPECT_EQ(Undirected(sv, 0), hexagon);
+  ASSERT_EQ(sv.VertexCount, 36);
+  // The extrusion is the model matrix applied to 10 x the light in model space.
+  D3DXVECTOR3 far10 = local * 10.0f, E;
+  D3DXVec3TransformCoord(&E, &far10, &m);
+  const auto& o = *model->Objects[0];
+  D3DXVECTOR3 P;
+  D3DXVec3TransformCoord(&P, &o.Vertices[sv.EdgeLists[0][0]].Position, &o.WorldMatrix);
+  EXPECT_TRUE(Near(sv.Vertices[0], P));
+  EXPECT_TRUE(Near(sv.Vertices[2], P - E));
+
+  // A second build starts from nothing: the same light gives the same volume.
+  sv.Build(light);
+  EXPECT_EQ(sv.VertexCount, 36);
+  EXPECT_EQ(sv.EdgeCounts[0], 6);
+}
+
+TEST_F(ShadowVolumeTest, LoneTrianglesAndQuadsAndEdgeOnFaces) {
+  // Object 0: one triangle in the plane z = 0 facing -z (its lighting normal). Object 1: a quad
+  // of two triangles sharing the diagonal 0-2, facing -z. Object 2: a triangle in the plane x = 0,
+  // edge-on to a light on the z axis.
+  T3DObject tri;
+  tri.Name = "Tri";
+  tri.ParentIndex = -1;
+  tri.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  tri.Faces = {Wound(tri.Vertices, 0, 1, 2, {0, 0, -1})};
+  T3DObject quad;
+  quad.Name = "Quad";
+  quad.ParentIndex = -1;
+  quad.Vertices = {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}};
+  quad.Faces = {Wound(quad.Vertices, 0, 1, 2, {0, 0, -1}), Wound(quad.Vertices, 0, 2, 3, {0, 0, -1})};
+  T3DObject side;
+  side.Name = "Side";
+  side.ParentIndex = -1;
+  side.Vertices = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  side.Faces = {Wound(side.Vertices, 0, 1, 2, {1, 0, 0})};
+  Load({tri, quad, side});
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  Place(id);
+  TShadowVolume sv(model, 1);
+  ASSERT_EQ(sv.EdgeLists.size(), 3u);
+
+  // Light behind the faces (+z): the triangle and the quad are turned away from it.
+  sv.Build({0, 0, 50});
+  EXPECT_EQ(sv.EdgeCounts[0], 3);                                     // 6 triangles
+  EXPECT_EQ(Undirected(sv, 1), (std::set<Edge>{{0, 1}, {1, 2}, {2, 3}, {0, 3}}));  // 8 triangles
+  EXPECT_EQ(sv.EdgeCounts[2], 3) << "an edge-on face is selected";
+  EXPECT_EQ(sv.VertexCount, 18 + 24 + 18);
+
+  // Light in front (-z): neither faces away; the side face is still edge-on.
+  sv.Build({0, 0, -50});
+  EXPECT_EQ(sv.EdgeCounts[0], 0);
+  EXPECT_EQ(sv.EdgeCounts[1], 0);
+  EXPECT_EQ(sv.VertexCount, 18);
+}
+
+TEST(ShadowEdgeListTest, SharedEdgesCancelAndComeBack) {
+  std::vector<std::uint16_t> list(18);
+  std::int32_t count = 0;
+  struct Step {
+    std::uint16_t a, b;
+    std::vector<std::uint16_t> after;  // the list's edges after the step
+  };
+  const Step steps[] = {
+      {1, 2, {1, 2}},
+      {2, 3, {1, 2, 2, 3}},
+      {3, 4, {1, 2, 2, 3, 3, 4}},
+      {2, 1, {3, 4, 2, 3}},  // reversed: removed, the last edge moves into its place
+      {3, 2, {3, 4}},        // (2, 3) is stored: the reverse removes it
+      {2, 3, {3, 4, 2, 3}},  // a third face adds it again
+      {3, 4, {2, 3}},        // same direction also removes
+      {2, 3, {}},            // the only edge
+  };
+  for (const Step& s : steps) {
+    TShadowVolume::AddEdge(list, count, s.a, s.b);
+    ASSERT_EQ(count * 2, static_cast<int>(s.after.size())) << "after (" << s.a << "," << s.b << ")";
+    EXPECT_EQ(std::vector<std::uint16_t>(list.begin(), list.begin() + 2 * count), s.after)
+        << "after (" << s.a << "," << s.b << ")";
+  }
+  // A full list takes no more edges and writes nothing past itself.
+  std::vector<std::uint16_t> small(4);
+  count = 0;
+  for (std::uint16_t k = 0; k < 5; ++k) TShadowVolume::AddEdge(small, count, k, std::uint16_t(k + 10));
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(ShadowVolumeTest, AFullStoreStopsAtItsSize) {
+  // 2000 separate triangles facing away from the light: 6000 outline edges, more than fit.
+  T3DObject many;
+  many.Name = "Many";
+  many.ParentIndex = -1;
+  for (std::uint32_t i = 0; i < 2000; ++i) {
+    float x = static_cast<float>(i % 50), y = static_cast<float>(i / 50);
+    many.Vertices.insert(many.Vertices.end(), {{x, y, 0}, {x + 0.5f, y, 0}, {x, y + 0.5f, 0}});
+    many.Faces.push_back(Wound(many.Vertices, 3 * i, 3 * i + 1, 3 * i + 2, {0, 0, -1}));
+  }
+  Load({many});
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  Place(id);
+  TShadowVolume sv(model, 1);
+  sv.Build({25, 20, 100});
+  EXPECT_EQ(sv.EdgeCounts[0], 6000);
+  EXPECT_EQ(sv.VertexCount, 5333 * 6);
+  EXPECT_EQ(sv.VertexCount % 3, 0);
+}
+
+TEST_F(ShadowVolumeTest, BadModelsCastNothing) {
+  // No model in the variable: no lists, an empty volume.
+  TVXModel* none = nullptr;
+  TShadowVolume empty(none, 1);
+  EXPECT_TRUE(empty.EdgeLists.empty());
+  empty.Build({0, 10, 0});
+  EXPECT_EQ(empty.VertexCount, 0);
+
+  // A model without vertices does not load; its volume is empty as well.
+  T3DObject hollow;
+  hollow.Name = "Hollow";
+  hollow.ParentIndex = -1;
+  TVXModel* unloaded = new TVXModel();
+  EXPECT_EQ(unloaded->Build(ModelOf({hollow}), false), E_FAIL);
+  TShadowVolume sv(unloaded, 1);
+  sv.Build({0, 10, 0});
+  EXPECT_EQ(sv.VertexCount, 0);
+
+  // The variable later holds a model with more sub-objects than the lists: the extra ones cast
+  // nothing, the first one still does.
+  TVXModel* var = unloaded;
+  TShadowVolume later(var, 1);
+  Load({SharedCube(), SharedCube()});
+  var = model;
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  Place(id);
+  later.Build({20, 0, 0});
+  EXPECT_EQ(later.VertexCount, 0) << "no lists were made for the empty model";
+  TShadowVolume fresh(var, 1);
+  fresh.Build({20, 0, 0});
+  EXPECT_EQ(fresh.VertexCount, 2 * 24);
+  delete unloaded;
+
+  // A model squashed flat (no inverse) casts nothing rather than garbage.
+  D3DXMATRIX flat;
+  D3DXMatrixScaling(&flat, 1, 0, 1);
+  Place(flat);
+  fresh.Build({20, 0, 0});
+  EXPECT_EQ(fresh.VertexCount, 0);
+}
+
+TEST_F(ShadowVolumeTest, RenderCountsFrontUpAndBackDownAndTheQuadDarkensCountedPixels) {
+  Load({SharedCube()});
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  Place(id);
+  TShadowVolume sv(model, 1);
+  sv.Build({20, 0, 0});
+  ASSERT_EQ(Dev()->BeginScene(), D3D_OK);
+  int from = static_cast<int>(Log().size());
+  sv.Render();
+  EXPECT_TRUE(InOrder({"SetTransform(WORLD", "SetRenderState(ZWRITEENABLE, 0)", "SetRenderState(STENCILENABLE, 1)",
+                       "SetRenderState(STENCILFUNC, 8)", "SetRenderState(STENCILREF, 1)",
+                       "SetRenderState(STENCILPASS, 7)", "SetRenderState(SRCBLEND, 1)",
+                       "SetRenderState(DESTBLEND, 2)", "SetRenderState(CULLMODE, 3)", "SetVertexShader(0x00000002)",
+                       "Draw(4, 8, stride 12)", "SetRenderState(CULLMODE, 2)", "SetRenderState(STENCILPASS, 8)",
+                       "Draw(4, 8, stride 12)", "SetRenderState(CULLMODE, 3)", "SetRenderState(ZWRITEENABLE, 1)",
+                       "SetRenderState(STENCILENABLE, 0)", "SetRenderState(ALPHABLENDENABLE, 0)"},
+                      from));
+  const auto& rs = Dev()->State().renderStates;
+  EXPECT_EQ(rs[D3DRS_STENCILFUNC], DWORD(D3DCMP_ALWAYS)) << "left as set";
+  EXPECT_EQ(rs[D3DRS_SHADEMODE], DWORD(D3DSHADE_GOURAUD));
+
+  from = static_cast<int>(Log().size());
+  DrawShadowQuad(128);
+  EXPECT_TRUE(InOrder({"SetRenderState(ZENABLE, 0)", "SetRenderState(STENCILENABLE, 1)",
+                       "SetRenderState(SRCBLEND, 5)", "SetRenderState(DESTBLEND, 6)",
+                       "SetRenderState(STENCILFUNC, 4)", "SetRenderState(STENCILPASS, 1)",
+                       "SetVertexShader(0x00000044)", "Draw(5, 2, stride 20)", "SetRenderState(ZENABLE, 1)",
+                       "SetRenderState(STENCILENABLE, 0)"},
+                      from));
+  EXPECT_EQ(Dev()->State().stageStates[0][D3DTSS_ALPHAOP], DWORD(D3DTOP_MODULATE));
+  Dev()->EndScene();
+}
+
+}  // namespace
