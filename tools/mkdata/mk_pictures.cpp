@@ -125,6 +125,21 @@ void WritePictures(TDataWriter& w) {
     return Mix({70, 80, 70}, {40, 45, 40}, std::hypot(x - 0.5, y - 0.5) * 2);
   }));
 
+  // Sky box ZERO, the sky of a level that names none: a clear dusk, the sun's glow on the west
+  // side, a starless top and a dark bottom; ".H4P" faces.
+  for (int i = 0; i < 4; ++i) {
+    double glow = i == 3 ? 1.0 : i == 1 ? 0.2 : 0.5;
+    w.WriteAsset(std::string("TEXTURES\\SKYBOX\\ZERO") + sides[i] + ".H4P",
+                 Picture(128, 128, false, [glow](double x, double y) {
+                   RGBA c = Mix({20, 30, 75}, {235, 150, 90}, glow * std::pow(y, 2.2));
+                   return Mix(c, {255, 220, 160}, glow * 0.35 * std::exp(-std::pow((x - 0.5) * 4, 2)) * y);
+                 }));
+  }
+  w.WriteAsset("TEXTURES\\SKYBOX\\ZEROU.H4P", Picture(64, 64, false, [](double, double) { return RGBA{20, 30, 75}; }));
+  w.WriteAsset("TEXTURES\\SKYBOX\\ZEROD.H4P", Picture(64, 64, false, [](double x, double y) {
+    return Mix({60, 45, 40}, {25, 20, 20}, std::hypot(x - 0.5, y - 0.5) * 2);
+  }));
+
   // Sky picture PLASTIC and the sky picture fall-backs: gradient with a low sun.
   auto skyPicture = [](double sunX) {
     return [sunX](double x, double y) {
