@@ -67,7 +67,7 @@ class TPlayFixture : public ::testing::Test {
     TopStoneIndex = 0;
     OwnLoopSound = false;
     CameraIntro = false;
-    CameraDistance = 80;  // one mouse count moves the held stone by 0.05
+    CameraDistance = CameraSavedDistance = 80;  // one mouse count moves the held stone by 0.05
     GoalMarkerY = 0;
     SwingAngleX = SwingAngleY = 0;
     BestScores = {};
@@ -165,6 +165,37 @@ class TPlayFixture : public ::testing::Test {
   // The player's hand moves the held stone's target.
   void MoveTarget(float x, float y, float z) {
     D3DXMatrixTranslation(&HeldStoneTarget, x, y, z);
+  }
+
+  // A placed stone of kind k at (x, y, z), turned by degrees about Z, at rest: what a drop
+  // leaves once the stone has come to lie there.
+  void PlaceStone(int k, float x, float y, float z = 0, float degreesZ = 0) {
+    ++PlacedCount;
+    StoneSequence[PlacedCount] = static_cast<std::int8_t>(k);
+    TD3DXMatrix m;
+    D3DXMatrixRotationZ(&m, degreesZ * 3.14159265358979f / 180);
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), KindCollisions[k]->GetCollision());
+    body->SetEvent(GravityEvent.get());
+    body->SetMassMatrix(KindMass[k], KindMass[k], KindMass[k], KindMass[k]);
+    body->SetMatrix(m);
+    body->SetAutoFreeze(false);
+    body->SetMaterialGroupID(StoneMaterial->GetGroupID());
+    StoneBodies[PlacedCount] = std::move(body);
+  }
+
+  // The rules of one playing frame on a world that does not move: measuring, goals, stability.
+  void RulesFrame() {
+    FrameTick += static_cast<std::uint32_t>(std::lround(Dt * 1000));
+    Engine->ElapsedTime = Dt;
+    Game.DrawPlacedStones();
+    Game.DrawGoalMarkers();
+    if (FailedStone == 0) Game.UpdateStability();
+  }
+  void RunRules(float seconds) {
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) RulesFrame();
   }
 
   static TD3DXVector3 Pos(const TKRBody* b) {
