@@ -197,6 +197,16 @@ class TPlayFixture : public ::testing::Test {
   void RunRules(float seconds) {
     for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) RulesFrame();
   }
+  template <class F>
+  bool RunRulesUntil(F condition, float seconds) {
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) {
+      if (condition()) return true;
+      RulesFrame();
+    }
+    return condition();
+  }
+  // A sound slot playing as the game left it (for the tests of what stops it).
+  void RepeatSoundForTest(int slot) { Sound->PlaySegment(0x4080, slot); }
 
   static TD3DXVector3 Pos(const TKRBody* b) {
     const TD3DXMatrix m = b->GetMatrix();
