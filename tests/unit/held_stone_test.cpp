@@ -216,8 +216,12 @@ TEST_F(HeldStone, NextStoneWaitsForACalmTowerOrTheDelayThenFadesInAndBecomesABod
   while (HeldStoneBody == nullptr && frames < 100) {
     Game.UpdateHeldStone();
     ++frames;
-    if (NextStoneFade < 0) EXPECT_TRUE(TakeSounds().empty());
-    if (frames == 8) EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_NEXT_STONE});  // -100 + 8 x 13.1
+    if (NextStoneFade < 0) {
+      EXPECT_TRUE(TakeSounds().empty());
+    }
+    if (frames == 8) {
+      EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_NEXT_STONE});  // -100 + 8 x 13.1
+    }
   }
   EXPECT_EQ(frames, static_cast<int>(std::ceil(355 / (800 * Dt))));
   EXPECT_FLOAT_EQ(NextStoneFade, 255.3f);

@@ -140,7 +140,7 @@ TEST_F(Tower, EachFailure) {
     int stone, reason, sound;
   } cases[] = {
       {"ground contact",
-       [this] { GroundContactEvent->FContactMarker2 = 255; }, Dt, 255, 0, SOUND_GROUND_FAIL},
+       [] { GroundContactEvent->FContactMarker2 = 255; }, Dt, 255, 0, SOUND_GROUND_FAIL},
       {"lowest vertex at -3",
        [this] {
          PlaceStone(2, 0, 0.5f);
@@ -186,9 +186,13 @@ TEST_F(Tower, EachFailure) {
     EXPECT_EQ(MessageDue, 255);
     std::vector<int> sounds = TakeSounds();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), c.sound), sounds.end());
-    if (c.stone == 255) EXPECT_LT(FailTime, FrameTick);  // the end delay may start in the next frame
-    if (c.reason == 0) EXPECT_EQ(FailTime, FrameTick - 1);
-    if (c.reason == 0) EXPECT_EQ(ShakeDeadline, FrameTick + 500u);
+    if (c.stone == 255) {
+      EXPECT_LT(FailTime, FrameTick);  // the end delay may start in the next frame
+    }
+    if (c.reason == 0) {
+      EXPECT_EQ(FailTime, FrameTick - 1);
+      EXPECT_EQ(ShakeDeadline, FrameTick + 500u);
+    }
     if (c.stone != 1) {  // the stone rules' failures end the held stone and zoom out
       EXPECT_EQ(HeldStoneBody, nullptr);
       EXPECT_TRUE(FailZoomOut);
