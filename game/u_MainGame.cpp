@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/u_Encrypt.h"
+#include "engine/u_helperfunctions.h"
 #include "engine/u_input.h"
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
@@ -915,7 +916,6 @@ void TMainGame::ExchangeStone() {
 // ---- later parts of the level start ----
 void TMainGame::SetOverlayStage(bool On) {}
 void TMainGame::StartLevelMusic() {}
-void TMainGame::UpdateUnlockedLevel() {}
 void TMainGame::LoadTutorialStep(std::int8_t Step) {}
 void TMainGame::UpdateHudTexts(std::uint8_t Mode) {}
 
@@ -1275,3 +1275,467 @@ void TMainGame::SaveSettings() {
     std::fprintf(stderr, "Skelvane: the player settings were not saved: %s\n", e.what());
   }
 }
+
+// =============================================================================================
+// The held stone's swing, the tower's rules and the tables they read.
+
+float SwingAngleX = 0, SwingAngleY = 0, SwingOffsetX = 0, SwingOffsetY = 0;
+std::uint8_t HighestUnlockedLevel = 3;
+std::uint16_t ModelMatchLimit = 1000;
+TD3DXMatrix WobbleMatrices[MAX_STONES + 1];
+std::unique_ptr<TVXModel> StoneModels[MAX_KINDS + 1];
+std::unique_ptr<TVXModel> GoalTopModel, GoalLeftModel, GoalRightModel;
+TVXTexture MinGoalTexture, MaxGoalTexture, SphereMapTexture;
+
+namespace {
+
+bool CanDraw() { return Engine && Engine->Device; }
+
+bool SoundPlaying(std::int32_t slot) { return MusicEngine && MusicEngine->IsSegmentPlaying(slot); }
+
+void StopSoundIfPlaying(std::int32_t slot) {
+  if (SoundPlaying(slot)) StopSound(slot);
+}
+
+// A stone turned between 20 and 70 degrees away from an axis.
+bool IsTilted(const TD3DXMatrix& m) {
+  const float x = std::fabs(m.m[0][0]);
+  return x >= 0.342f && x <= 0.9396926208f;
+}
+
+// The stone's visible mesh of kind k, when the theme has one.
+TVXModel* StoneModel(int k) { return k >= 1 && k <= MAX_KINDS ? StoneModels[k].get() : nullptr; }
+
+// The matrix a stone at sequence position i is drawn with.
+TD3DXMatrix WobbledMatrix(int position, const TD3DXMatrix& m) {
+  if (!WobblePlaced || position < 1 || position > MAX_STONES) return m;
+  TD3DXMatrix r;
+  MatrixMultiply(WobbleMatrices[position], m, r);
+  return r;
+}
+
+void BeginSphereMap() {
+  Engine->SetTexture(1, SphereMapTexture);
+  Engine->EnableSphereMap(1, Identity(), 1);
+}
+
+std::uint8_t ColorByte(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0f, 255.0f));
+}
+
+// Moves a turned angle back into one turn; the same sine as the unwrapped angle.
+float WrapDegrees(float angle) { return angle > 360.0f || angle < -360.0f ? std::fmod(angle, 360.0f) : angle; }
+
+}  // namespace
+
+// ---- Moving and turning the held stone ----
+
+void TMainGame::UpdateHeldStone() {
+  const int k = KindAt(PlacedCount + 1);
+  if (SteadyTower || !NextStoneAllowed || k < 1 || k > MAX_KINDS) return;
+  const float dt = FrameTime();
+  const bool heldOnEntry = NextStoneFade >= 255;
+  TVXInputEngine* input = Engine ? Engine->Input : nullptr;
+  TD3DXMatrix& T = HeldStoneTarget;
+
+  // The hand: mouse, height limit above the tower, swing.
+  if (GameState == 20 && heldOnEntry) {
+    const float s = CameraDistance / 80;
+    if (!LevelSolved && MoveEnabled && !CameraIntro && input) {
+      T.m[3][0] += input->MouseDX() * s * 0.05f * Level.MouseSignX;
+      T.m[3][1] -= input->MouseDY() * s * 0.05f * Level.MouseSignY;
+    }
+    if (T.m[3][1] > TowerHeight + 10) T.m[3][1] = TowerHeight + 10;
+    SwingAngleX = WrapDegrees(SwingAngleX + SwingSpeedX * dt);
+    SwingAngleY = WrapDegrees(SwingAngleY + SwingSpeedY * dt);
+    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+    SwingOffsetX = std::sin(SwingAngleX * kRadiansPerDegree) * SwingAmplitude;
+    SwingOffsetY = std::sin(SwingAngleY * kRadiansPerDegree) * SwingAmplitude;
+    T.m[3][0] += SwingOffsetX;
+    T.m[3][1] += SwingOffsetY;
+  }
+
+  // The held stone's extent at its target, for the goal markers.
+  HeldMinX = HeldMaxX = HeldTopY = 0;
+  if (NextStoneFade >= 255) {
+    for (const TD3DXVector3& v : StoneBounds[k].Vertices) {
+      TD3DXVector3 p;
+      D3DXVec3TransformCoord(&p, &v, &T);
+      HeldMinX = std::min(HeldMinX, p.x);
+      HeldMaxX = std::max(HeldMaxX, p.x);
+      HeldTopY = std::max(HeldTopY, p.y);
+    }
+  }
+
+  T.m[3][0] = std::clamp(T.m[3][0], -15.0f, 15.0f);
+
+  // Turning about the stone's own axis through its origin, one radian per second.
+  if (TurnLock) {
+    if (!input || (!input->MouseButton(0) && !input->MouseButton(1))) TurnLock = false;
+  } else if (TurnEnabled && input) {
+    for (int button = 0; button <= 1; ++button) {
+      if (!input->MouseButton(static_cast<DWORD>(button))) continue;
+      const float angle = button == 0 ? dt : -dt;
+      TD3DXMatrix r;
+      if (AscendingMode)
+        MatrixRotationY(r, angle);
+      else
+        MatrixRotationZ(r, angle);
+      MatrixMultiply(r, T, T);
+      if (!AscendingMode) TurnedTilted = IsTilted(T);
+    }
+  }
+
+  // The next stone fades in and becomes a body; the fading or held stone is drawn.
+  const bool draw = CanDraw();
+  bool sphereMap = false;
+  auto drawStone = [&](const TD3DXMatrix& at, std::uint8_t alpha, bool blend) {
+    TVXModel* model = StoneModel(k);
+    if (!draw || !model) return;
+    if (SphereMapStones) {
+      BeginSphereMap();
+      sphereMap = true;
+    }
+    model->SetMatrix(WobbledMatrix(PlacedCount + 1, at));
+    SetMaterialColor(Level.KindRed[k], Level.KindGreen[k], Level.KindBlue[k], alpha);
+    model->Render(false, false, blend);
+  };
+  if (!heldOnEntry) {
+    if (MaxStoneSpeed < Level.NextStoneCalmSpeed || NextStoneFade > 0 || FrameTick > NextStoneTime) {
+      const float f = NextStoneFade + dt * 800;
+      if (SoundOn && NextStoneFade < 0 && 0 <= f) PlaySound(SOUND_NEXT_STONE);
+      NextStoneFade = f;
+    } else {
+      NextStoneFade = -100;  // the next stone waits for a calm tower or the delay after the drop
+    }
+    if (NextStoneFade >= 255) {
+      NextStoneFade = 255.3f;
+      CreateHeldStone();
+    }
+    if (NextStoneFade > 0) drawStone(HeldStoneMatrix, ColorByte(NextStoneFade), true);
+  } else {
+    if (HeldStoneFollower) HeldStoneFollower->SetTarget(T);
+    if (HeldStoneBody) {
+      HeldStoneMatrix = HeldStoneBody->GetMatrix();
+      drawStone(HeldStoneMatrix, 255, false);
+    }
+  }
+  if (SphereMapStones && draw && sphereMap) Engine->DisableSphereMap(1);
+}
+
+// ---- Tower measurement, goals and failures ----
+
+void TMainGame::DrawPlacedStones() {
+  TowerHeight = TowerLeft = TowerRight = 0;
+  TiltBonus = 0;
+
+  if (FailedStone == 0) {
+    if (GroundContactEvent && GroundContactEvent->FContactMarker2 > 0) {
+      FailReason = 0;
+      ShakeDeadline = static_cast<std::uint64_t>(FrameTick) + 500;
+      SetGameOver(255);
+    } else if (MaxGoalViolationTime > 2.0f) {
+      SetGameOver(255);
+    }
+  }
+
+  const bool draw = CanDraw();
+  const int count = std::clamp(PlacedCount, 0, MAX_STONES);
+  for (int i = 1; i <= count; ++i) {
+    const int k = StoneSequence[i];
+    if (!StoneBodies[i] || k < 1 || k > MAX_KINDS) continue;
+    StoneMatrices[i] = StoneBodies[i]->GetMatrix();
+    const TD3DXMatrix& m = StoneMatrices[i];
+
+    if (AscendingMode && FailedStone == 0 && i >= 2 && StoneMatrices[i - 1].m[3][1] + 0.5f > m.m[3][1]) {
+      SetGameOver(static_cast<std::uint8_t>(i));
+      FailReason = 10;
+    }
+
+    if (IsTilted(m)) TiltBonus = static_cast<std::int16_t>(TiltBonus + Level.TiltPoints[k]);
+
+    for (const TD3DXVector3& v : StoneBounds[k].Vertices) {
+      TD3DXVector3 p;
+      D3DXVec3TransformCoord(&p, &v, &m);
+      if (p.y > TowerHeight) {
+        TowerHeight = p.y;
+        TopStoneIndex = static_cast<std::uint8_t>(i);
+      }
+      TowerLeft = std::min(TowerLeft, p.x);
+      TowerRight = std::max(TowerRight, p.x);
+      if (FailedStone == 0 && p.y <= -3) {
+        SetGameOver(static_cast<std::uint8_t>(i));
+        FailReason = 9;
+      }
+    }
+
+    TVXModel* model = StoneModel(k);
+    if (!draw || !model) continue;
+    model->SetMatrix(WobbledMatrix(i, m));
+    if (SphereMapStones) BeginSphereMap();
+    SetMaterialColor(Level.KindRed[k], Level.KindGreen[k], Level.KindBlue[k], 255);
+    model->Render(false, false, false);
+    if (SphereMapStones) Engine->DisableSphereMap(1);
+    SetMaterialColor(Level.MaterialColor[0], Level.MaterialColor[1], Level.MaterialColor[2], 255);
+  }
+}
+
+void TMainGame::DrawGoalMarkers() {
+  if (AscendingMode) return;
+  const float dt = FrameTime();
+  const bool calm = MaxStoneSpeed < Level.SpeedLimit;
+  const bool draw = CanDraw();
+
+  if (draw) {
+    Engine->Device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFF);
+    Engine->Device->SetRenderState(D3DRS_ZENABLE, 0);
+    const D3DCOLORVALUE black{0, 0, 0, 0};
+    const D3DVECTOR direction{LevelLight.Direction[0], LevelLight.Direction[1], LevelLight.Direction[2]};
+    Engine->SetDirectionalLight(black, black, black, direction, 0, 0);
+  }
+
+  // The side markers follow the held (or next) stone's height.
+  if (!LevelSolved && StableTime == 0) {
+    const float target = HeldStoneMatrix.m[3][1];
+    const float step = 2 * dt;
+    if (GoalMarkerY < target)
+      GoalMarkerY = std::min(GoalMarkerY + step, target);
+    else if (GoalMarkerY > target)
+      GoalMarkerY = std::max(GoalMarkerY - step, target);
+  }
+
+  // One marker: a pure translation, the goal's colour, alpha-blended.
+  auto marker = [&](TVXModel* model, float x, float y, const TVXTexture& texture, bool bright, bool green) {
+    if (!draw || !model) return;
+    model->SetMatrix(Translation(x, y, 0));
+    Engine->SetTexture(0, texture);
+    const std::uint8_t level = bright ? 255 : 150;
+    if (green)
+      SetMaterialColor(0, level, 0, 180);
+    else
+      SetMaterialColor(level, 0, 0, 180);
+    model->Render(false, false, true);
+  };
+  const float height = std::nearbyint(TowerHeight);
+
+  MinGoalMissing = false;
+  if (Level.MinHeight > 0.5f) {
+    const bool reached = height > Level.MinHeight;
+    if (!reached) MinGoalMissing = true;
+    marker(GoalTopModel.get(), 0, Level.MinHeight, MinGoalTexture, reached || HeldTopY > Level.MinHeight, true);
+  }
+  if (Level.MinLeft < -0.5f) {
+    const bool reached = TowerLeft < Level.MinLeft;
+    if (!reached) MinGoalMissing = true;
+    marker(GoalLeftModel.get(), Level.MinLeft, GoalMarkerY, MinGoalTexture, reached || HeldMinX < Level.MinLeft, true);
+  }
+  if (Level.MinRight > 0.5f) {
+    const bool reached = TowerRight > Level.MinRight;
+    if (!reached) MinGoalMissing = true;
+    marker(GoalRightModel.get(), Level.MinRight, GoalMarkerY, MinGoalTexture, reached || HeldMaxX > Level.MinRight,
+           true);
+  }
+
+  const bool violatedBefore = MaxGoalViolated;
+  MaxGoalViolated = false;
+  if (Level.MaxHeight > 0.5f) {
+    const bool exceeded = height > Level.MaxHeight;
+    if (exceeded) MaxGoalViolated = true;
+    marker(GoalTopModel.get(), 0, Level.MaxHeight, MaxGoalTexture, exceeded || HeldTopY > Level.MaxHeight, false);
+  }
+  if (Level.MaxLeft < -0.5f) {
+    const bool exceeded = TowerLeft < Level.MaxLeft;
+    if (exceeded) MaxGoalViolated = true;
+    marker(GoalLeftModel.get(), Level.MaxLeft, GoalMarkerY, MaxGoalTexture, exceeded || HeldMinX < Level.MaxLeft,
+           false);
+  }
+  if (Level.MaxRight > 0.5f) {
+    const bool exceeded = TowerRight > Level.MaxRight;
+    if (exceeded) MaxGoalViolated = true;
+    marker(GoalRightModel.get(), Level.MaxRight, GoalMarkerY, MaxGoalTexture, exceeded || HeldMaxX > Level.MaxRight,
+           false);
+  }
+
+  if (draw) {
+    Engine->Device->SetRenderState(D3DRS_ZENABLE, 1);
+    Engine->Device->SetRenderState(D3DRS_AMBIENT, 0);
+  }
+
+  // A violation counts while it lasts over frames of a calm tower.
+  if (MaxGoalViolated && violatedBefore && calm) {
+    if (MaxGoalViolationTime == 0 && SoundOn && !SoundPlaying(SOUND_WARNING)) PlaySound(SOUND_WARNING);
+    MaxGoalViolationTime += dt;
+  } else {
+    MaxGoalViolationTime = 0;
+  }
+}
+
+void TMainGame::SetGameOver(std::uint8_t Stone) {
+  if (Stone == 0) Stone = 255;  // 0 would read as a running attempt
+  FailZoomOut = true;
+  FailedStone = Stone;
+  if (GroundContactEvent) GroundContactEvent->FContactMarker2 = 0;
+  if (Stone == 255) FailTime = FrameTick > 0 ? FrameTick - 1 : 0;
+  MessageDue = 255;
+  if (SoundOn) {
+    StopSoundIfPlaying(SOUND_STABILITY_LOOP);
+    StopSoundIfPlaying(SOUND_LEVEL_LOOP);
+    PlaySound(FailReason == 0 ? SOUND_GROUND_FAIL : SOUND_FAIL);
+  }
+  FreeHeldBody();
+}
+
+void TMainGame::ClearContactMarker() {
+  if (StoneContactEvent && StoneContactEvent->FContactMarker2 > 0) StoneContactEvent->FContactMarker2 = 0;
+}
+
+// ---- Stability, success and score ----
+
+namespace {
+
+// The stability rule's failure: the loop sounds stop, the failure sounds, a message is due.
+void FailByStability() {
+  if (SoundOn) {
+    StopSoundIfPlaying(SOUND_STABILITY_LOOP);
+    StopSoundIfPlaying(SOUND_LEVEL_LOOP);
+    PlaySound(SOUND_FAIL);
+  }
+  MessageDue = 255;
+  FailedStone = 1;
+}
+
+}  // namespace
+
+void TMainGame::UpdateStability() {
+  const float dt = FrameTime();
+  const bool stonesRemain = KindAt(PlacedCount + 1) != 0;
+
+  // Template levels: the outline or the model tower first.
+  if (Level.IsTemplateLevel && PlacedCount > 0 && (NextStoneFade > 254.5f || StableTime + dt >= 0.5f)) {
+    if (Level.HasSilhouette) {
+      CheckSilhouetteCoverage();
+      if (StoneOutsideSilhouette) {
+        if (ModelMatchCheck) {
+          FailReason = 10;
+          FailByStability();
+          return;
+        }
+        if (stonesRemain) return;
+      }
+    } else {
+      RateModelMatch();
+      if (ModelMatchScore > ModelMatchLimit && stonesRemain) return;
+    }
+  }
+
+  // Is the tower a candidate?
+  TowerCandidate = false;
+  const int count = std::clamp(PlacedCount, 0, MAX_STONES);
+  if (count > 0) {
+    TowerCandidate = !MinGoalMissing && !MaxGoalViolated && count >= Level.RequiredStones;
+    if (!stonesRemain) {
+      OutOfStonesTime += dt;
+      if (!TowerCandidate && OutOfStonesTime > 2.5f) FailByStability();
+    }
+    MaxStoneSpeed = 0;
+    for (int i = 1; i <= count; ++i) {
+      if (!StoneBodies[i]) continue;
+      const TKRVector v = StoneBodies[i]->GetVelocity();
+      MaxStoneSpeed = std::max(MaxStoneSpeed, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+      if (MaxStoneSpeed > Level.SpeedLimit) TowerCandidate = false;
+    }
+  }
+
+  // A candidate for more than 0.3 s is a steady tower.
+  if (TowerCandidate) {
+    CandidateTime += dt;
+    if (CandidateTime > 0.3f) SteadyTower = true;
+  } else {
+    SteadyTower = false;
+    CandidateTime = 0;
+  }
+
+  // The stability timer.
+  if (TowerCandidate && SteadyTower) {
+    StableTime += dt;
+  } else {
+    // The countdown on the head-up display goes with the timer (its line is the display's).
+    StableTime = 0;
+    LevelEndTime = 0;
+    if (SoundOn) StopSoundIfPlaying(SOUND_STABILITY_LOOP);
+  }
+
+  if (StableTime >= 0.5f && StableTime - dt < 0.5f && SoundOn && !SoundPlaying(SOUND_STABILITY_LOOP) &&
+      FailedStone == 0) {
+    RepeatSound(SOUND_STABILITY_LOOP);
+    PlaySound(SOUND_STABILITY_LOOP);
+  }
+
+  if (StableTime < 5.9f || LevelEndTime != 0) return;
+
+  // Score and record.
+  const int number = Level.Number;
+  if (FailedStone == 0 && TLevelTable<std::uint16_t>::Has(number)) {
+    if (!Level.IsTemplateLevel) {
+      // A solved level always scores: 0 would read as never solved.
+      const int score = std::clamp(static_cast<int>(std::nearbyint(TowerHeight)) + Points + TiltBonus, 1, 65535);
+      if (score > BestScores[number]) {
+        BestScores[number] = static_cast<std::uint16_t>(score);
+        NewRecord = true;
+      }
+    } else if (Level.HasSilhouette) {
+      if (BestScores[number] == 0 && !StoneOutsideSilhouette) {
+        BestScores[number] = 1;
+        NewRecord = true;
+        StoreTowerAsTemplate();
+      }
+    }
+  }
+
+  if (StableTime - dt < 5.9f) {
+    MessageDue = 255;
+    const bool modelMissed = Level.IsTemplateLevel && !Level.HasSilhouette && ModelMatchScore > ModelMatchLimit;
+    const bool outlineMissed = Level.IsTemplateLevel && Level.HasSilhouette && StoneOutsideSilhouette;
+    if (modelMissed || outlineMissed) {
+      FailByStability();
+      return;
+    }
+    if (SoundOn) {
+      StopSound(SOUND_STABILITY_LOOP);
+      StopSoundIfPlaying(SOUND_LEVEL_LOOP);
+      ActiveMusicChoice = 0;
+      if (MusicEngine) MusicEngine->StopOgg(1);
+      PlaySound(NewRecord ? SOUND_NEW_RECORD : SOUND_SOLVED);
+    }
+  }
+
+  if (NewRecord) FireworkOn = true;
+  LevelSolved = true;
+  LevelEndTime = static_cast<std::uint64_t>(FrameTick) + 3000;
+}
+
+void TMainGame::StoreTowerAsTemplate() {
+  const int count = std::clamp(PlacedCount, 0, MAX_STONES);
+  const float sx = Level.UpsideDown ? -1.0f : 1.0f;
+  for (int i = 1; i <= count; ++i) {
+    ModelStoneKinds[i] = StoneSequence[i];
+    ModelStoneMatrices[i] = StoneMatrices[i];
+    ModelStoneMatrices[i].m[3][0] += Level.ModelOffset[0] * sx;
+    ModelStoneMatrices[i].m[3][1] += Level.ModelOffset[1];
+    ModelStoneMatrices[i].m[3][2] += Level.ModelOffset[2];
+  }
+}
+
+void TMainGame::UpdateUnlockedLevel() {
+  HighestUnlockedLevel = 3;
+  for (int d = TLevelTable<std::uint16_t>::Last; d >= TLevelTable<std::uint16_t>::First; --d) {
+    if (BestScores[d] == 0) continue;
+    const int highest = std::min(d + 3, 200);
+    if (highest > 3) HighestUnlockedLevel = static_cast<std::uint8_t>(highest);
+    break;
+  }
+}
+
+// ---- The outline and model-tower tests; their bodies come with that unit ----
+void TMainGame::CheckSilhouetteCoverage() {}
+void TMainGame::RateModelMatch() {}

@@ -12,6 +12,8 @@
 #include "physics/u_krWorld.h"
 #include "physics/u_wkEvent.h"
 #include "physics/u_zxEvents.h"
+#include "engine/u_texture.h"
+#include "engine/u_vxmodel.h"
 #include "platform/vcl/vcl_classes.h"
 
 class TVXModel;
@@ -165,6 +167,24 @@ extern std::uint8_t MessageDue;
 extern bool OwnLoopSound;
 
 // ---------------------------------------------------------------------------------------------
+// The held stone's swing, the tower's rules and the tables they read.
+
+// Swing of the held stone: angles in degrees and the offsets they give; kept across levels.
+extern float SwingAngleX, SwingAngleY, SwingOffsetX, SwingOffsetY;
+
+// The highest level the player may choose.
+extern std::uint8_t HighestUnlockedLevel;
+// A model tower matches while its rating stays at or below this.
+extern std::uint16_t ModelMatchLimit;
+// Per stone position: the wobble transform put before the stone's matrix while WobblePlaced.
+extern TD3DXMatrix WobbleMatrices[MAX_STONES + 1];
+
+// The theme's models and textures the stones and goal markers are drawn with (nil: not drawn).
+extern std::unique_ptr<TVXModel> StoneModels[MAX_KINDS + 1];  // 1..15, by kind
+extern std::unique_ptr<TVXModel> GoalTopModel, GoalLeftModel, GoalRightModel;
+extern TVXTexture MinGoalTexture, MaxGoalTexture, SphereMapTexture;
+
+// ---------------------------------------------------------------------------------------------
 // Game physics.
 extern std::unique_ptr<TKRWorld> PhysicsWorld;
 extern std::unique_ptr<TZXBodyEvent> GravityEvent;
@@ -206,6 +226,32 @@ class TMainGame {
   void DropStone();
   void WaitStoneSettled();
   void ExchangeStone();
+
+  // ---- moving and turning the held stone ----
+  // Once a scene frame while the attempt runs: the held stone's target follows the mouse
+  // within the play area and the swing, turns with the buttons; its extent is measured; the
+  // next stone fades in and becomes a body; the fading or held stone is drawn.
+  void UpdateHeldStone();
+
+  // ---- tower measurement, goals and failures ----
+  // Measures the placed stones (height, left, right, top stone, tilt bonus), fails the attempt
+  // on a ground contact, a sunk stone, a long calm violation or a broken ascending order, and
+  // draws the stones.
+  void DrawPlacedStones();
+  // Which minimum goals are missed and maximum goals exceeded; the markers; the violation timer.
+  void DrawGoalMarkers();
+  // Fails the attempt; Stone is the stone that caused it, or 255.
+  void SetGameOver(std::uint8_t Stone);
+  void ClearContactMarker();
+
+  // ---- stability, success and score ----
+  // Once a playing frame after the goal markers while the attempt runs.
+  void UpdateStability();
+  // Copies the placed stones into the model tower.
+  void StoreTowerAsTemplate();
+  // The outline and model-tower tests of template levels, built with their own unit.
+  void CheckSilhouetteCoverage();
+  void RateModelMatch();
 
   // ---- the rest of the level start, built with their own units ----
   void SetOverlayStage(bool On);

@@ -1,9 +1,8 @@
 // The game's play rules without a window: the physics world as the game makes it, a level set
 // up as the level load leaves it (sample ground, sockle and stone shapes), a clock the test
-// moves, a seeded Random, keys and buttons the test holds, and a sound engine whose 17 slots
-// hold short sounds on an output that only the test pulls, so a played sound stays playing. Frame() calls the play operations
-// in the order of the playing frame; only what the held stone's own unit does each frame (the
-// fade-in of the next stone, following the target) is done here in its simplest form.
+// moves, a seeded Random, keys, buttons and mouse movement the test holds, and a sound engine
+// whose 17 slots hold short sounds on an output that only the test pulls, so a played sound
+// stays playing. Frame() runs the rules of one playing frame in the frame's own order.
 #pragma once
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -62,11 +61,16 @@ class TPlayFixture : public ::testing::Test {
     Level.Gravity = 9.81f;
     Level.StoneLimit = 250;
     Level.SpeedLimit = 0.3f;
+    Level.RequiredStones = MAX_STONES;  // no tower is finished unless a test says so
     AscendingMode = false;
     ModelStoneCount = 0;
     TopStoneIndex = 0;
     OwnLoopSound = false;
     CameraIntro = false;
+    CameraDistance = CameraSavedDistance = 80;  // one mouse count moves the held stone by 0.05
+    GoalMarkerY = 0;
+    SwingAngleX = SwingAngleY = 0;
+    BestScores = {};
     Tutorial = TTutorialState{};
     for (TMeshBounds& b : StoneBounds) b.Vertices.clear();
     SockleBounds.Vertices = SampleSockle().Objects[0].Vertices;
@@ -116,20 +120,33 @@ class TPlayFixture : public ::testing::Test {
   // ---- clock and input ----
   void Hold(std::uint32_t key, bool down = true) { Input->Keys[key] = down ? 0x80 : 0; }
   void HoldButton(int button, bool down = true) { Input->MouseState.rgbButtons[button] = down ? 0x80 : 0; }
+  // Mouse movement reported by every poll until changed.
+  void MoveMouse(int dx, int dy) {
+    Input->MouseState.lX = dx;
+    Input->MouseState.lY = dy;
+  }
 
-  // One playing frame: physics step, settling, the held stone, the keys, the drop, re-arming.
+  // One playing frame: the end delay of a failed attempt, the physics step, settling, the held
+  // stone, measuring and goals, stability, the keys, the drop, the contact marker, re-arming.
   void Frame() {
-    FrameTick += static_cast<std::uint64_t>(std::lround(Dt * 1000));
+    FrameTick += static_cast<std::uint32_t>(std::lround(Dt * 1000));
     Engine->ElapsedTime = Dt;
-    if (FailedStone == 0 && LevelEndTime == 0) PhysicsWorld->Update(Dt);
+    if (FailedStone != 0 && FrameTick > FailTime && LevelEndTime == 0) LevelEndTime = FrameTick + 3000;
+    if ((LevelEndTime == 0 && (FailedStone == 0 || FrameTick >= FailTime)) ||
+        (FailedStone != 0 && FrameTick > FailTime && LevelEndTime != 0))
+      PhysicsWorld->Update(Dt);
     Game.WaitStoneSettled();
-    if (FailedStone == 0) HeldStoneStep();
+    if (FailedStone == 0) Game.UpdateHeldStone();
+    Game.DrawPlacedStones();
+    Game.DrawGoalMarkers();
+    if (FailedStone == 0) Game.UpdateStability();
     if (Input->KeyDown(KEY_TAB)) {
       if (Level.ExchangeAllowed) Game.ExchangeStone();
     } else {
       ExchangeLatch = false;
     }
     if (NextStoneFade >= 255 && FailedStone == 0 && LevelEndTime == 0) Game.DropStone();
+    if (SoundOn) Game.ClearContactMarker();
     if (!Input->MouseButton(0) && !Input->KeyDown(KEY_SPACE) && NextStoneFade > 254) DropArmed = true;
   }
   void Run(float seconds) {
@@ -149,6 +166,47 @@ class TPlayFixture : public ::testing::Test {
   void MoveTarget(float x, float y, float z) {
     D3DXMatrixTranslation(&HeldStoneTarget, x, y, z);
   }
+
+  // A placed stone of kind k at (x, y, z), turned by degrees about Z, at rest: what a drop
+  // leaves once the stone has come to lie there.
+  void PlaceStone(int k, float x, float y, float z = 0, float degreesZ = 0) {
+    ++PlacedCount;
+    StoneSequence[PlacedCount] = static_cast<std::int8_t>(k);
+    TD3DXMatrix m;
+    D3DXMatrixRotationZ(&m, degreesZ * 3.14159265358979f / 180);
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), KindCollisions[k]->GetCollision());
+    body->SetEvent(GravityEvent.get());
+    body->SetMassMatrix(KindMass[k], KindMass[k], KindMass[k], KindMass[k]);
+    body->SetMatrix(m);
+    body->SetAutoFreeze(false);
+    body->SetMaterialGroupID(StoneMaterial->GetGroupID());
+    StoneBodies[PlacedCount] = std::move(body);
+  }
+
+  // The rules of one playing frame on a world that does not move: measuring, goals, stability.
+  void RulesFrame() {
+    FrameTick += static_cast<std::uint32_t>(std::lround(Dt * 1000));
+    Engine->ElapsedTime = Dt;
+    Game.DrawPlacedStones();
+    Game.DrawGoalMarkers();
+    if (FailedStone == 0) Game.UpdateStability();
+  }
+  void RunRules(float seconds) {
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) RulesFrame();
+  }
+  template <class F>
+  bool RunRulesUntil(F condition, float seconds) {
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) {
+      if (condition()) return true;
+      RulesFrame();
+    }
+    return condition();
+  }
+  // A sound slot playing as the game left it (for the tests of what stops it).
+  void RepeatSoundForTest(int slot) { Sound->PlaySegment(0x4080, slot); }
 
   static TD3DXVector3 Pos(const TKRBody* b) {
     const TD3DXMatrix m = b->GetMatrix();
@@ -192,21 +250,5 @@ class TPlayFixture : public ::testing::Test {
     SockleBody->SetAutoFreeze(false);
     SockleBody->SetMaterialGroupID(SockleMaterial->GetGroupID());
     GravityEvent->SetGravity(Level.Gravity);
-  }
-
-  // The held stone's own frame work in its simplest form: the next stone fades in once the last
-  // one has settled and becomes a body at 255; a held stone follows its target.
-  void HeldStoneStep() {
-    if (!NextStoneAllowed || StoneSequence[PlacedCount + 1] == 0) return;
-    if (NextStoneFade < 255) {
-      NextStoneFade += Dt * 800;
-      if (NextStoneFade >= 255) {
-        NextStoneFade = 255.3f;
-        Game.CreateHeldStone();
-      }
-      return;
-    }
-    if (HeldStoneFollower) HeldStoneFollower->SetTarget(HeldStoneTarget);
-    if (HeldStoneBody) HeldStoneMatrix = HeldStoneBody->GetMatrix();
   }
 };

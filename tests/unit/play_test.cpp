@@ -324,6 +324,7 @@ TEST_F(Play, TouchingTheTowerDropsTheStone) {
 
   // The next stone touches the placed one and is dropped onto it.
   ASSERT_NE(HeldStoneBody, nullptr);
+  EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_NEXT_STONE});
   EXPECT_FALSE(StoneContactEvent->HasTouched());  // the new stone is watched afresh
   MoveTarget(0, 0.8f, 0);
   ASSERT_TRUE(RunUntil([] { return PlacedCount == 2; }, 2));
@@ -332,18 +333,22 @@ TEST_F(Play, TouchingTheTowerDropsTheStone) {
   EXPECT_NEAR(Pos(StoneBodies[2].get()).y, 1.5f, 0.05f);
 }
 
-TEST_F(Play, TouchingTheGroundDoesNotDropTheStone) {
+TEST_F(Play, TouchingTheGroundDoesNotDropTheStoneButFailsTheAttempt) {
   SetKinds({kBox});
   SetStones({1});
   Game.StartLevel();
   MoveTarget(5, 2.5f, 0);  // beside the sockle...
   Run(1);
+  TakeSounds();
   MoveTarget(5, -1.4f, 0);  // ...down onto the ground (top at -2)
-  Run(3);
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 3));
   EXPECT_EQ(PlacedCount, 0);
-  ASSERT_NE(HeldStoneBody, nullptr);
-  EXPECT_EQ(GroundContactEvent->FContactMarker2, 255);  // the ground watcher saw it
+  EXPECT_EQ(FailedStone, 255);
+  EXPECT_EQ(FailReason, 0);
+  EXPECT_EQ(HeldStoneBody, nullptr);  // the held stone vanishes
+  EXPECT_EQ(GroundContactEvent->FContactMarker2, 0);
   EXPECT_FALSE(StoneContactEvent->HasTouched());
+  EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_GROUND_FAIL});
 }
 
 TEST_F(Play, NextStoneWaitsUntilTheLastOneSettled) {
@@ -424,6 +429,8 @@ TEST_F(Play, PointsAfterDropsNeverFallBelowOne) {
   const int expect[] = {1, 4, 1, 4, 7, 7};
   for (int i = 0; i < 6; ++i) {
     ASSERT_TRUE(RunUntil([] { return HeldStoneBody != nullptr && DropArmed; }, 5)) << i;
+    MoveTarget(0, HeldStoneMatrix.m[3][1], 0);  // over the centre, so that the tower stands
+    Run(0.5f);
     Hold(KEY_SPACE);
     Frame();
     Hold(KEY_SPACE, false);
