@@ -14,6 +14,7 @@
 #include "engine/u_input.h"
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
+#include "frontend/u_Menu.h"
 #include "platform/vcl/vcl_files.h"
 #include "platform/vcl/vcl_random.h"
 #include "platform/win32/win32.h"
@@ -1659,7 +1660,11 @@ void TMainGame::UpdateStability() {
   if (TowerCandidate && SteadyTower) {
     StableTime += dt;
   } else {
-    // The countdown on the head-up display goes with the timer (its line is the display's).
+    // The countdown on the head-up display goes with the timer.
+    if (StableTime > 0 && Menu) {
+      MenuLines[5].Text.clear();
+      Menu->LayoutItemsX("5-30,");
+    }
     StableTime = 0;
     LevelEndTime = 0;
     if (SoundOn) StopSoundIfPlaying(SOUND_STABILITY_LOOP);
