@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/u_Encrypt.h"
+#include "engine_fixture.h"
 #include "frontend/u_Menu.h"
 #include "game/u_Variables.h"
 #include "tools/mkdata/mkdata.h"
@@ -349,6 +350,71 @@ TEST_F(FontSetFiles, TheSampleFontSet) {
   const std::int32_t w = menu.TextWidth("START GAME", 1);
   EXPECT_GT(w, 120);
   EXPECT_LT(w, 260);
+}
+
+// Loading whole font sets onto the recording device.
+class FontSetLoad : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(engine->Start(), S_OK);
+    ResetFontState();
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("skelvane-fontload-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    writer_ = std::make_unique<TDataWriter>((dir_ / "DATAS").string());
+    fs::current_path(dir_ / "DATAS");
+    if (!Encrypt) Encrypt = new TEncrypt();
+    AssetKeyBase = DATA_FILE_KEY_BASE;
+    if (FontTexture.Texture) FontTexture.Texture->Release();
+    FontTexture = TVXTexture{};
+  }
+  void TearDown() override {
+    if (FontTexture.Texture) FontTexture.Texture->Release();
+    FontTexture = TVXTexture{};
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+    EngineTest::TearDown();
+  }
+  fs::path old_, dir_;
+  std::unique_ptr<TDataWriter> writer_;
+  TMenu menu;
+};
+
+TEST_F(FontSetLoad, TheSampleSetAndBrokenOnes) {
+  WriteFonts(*writer_);
+  const TSampleFontSet sample = BuildSampleFontSet();
+  FontSetCount = 1;
+  ScaleX = 1.28f;
+  ScaleY = 1.25f;
+  ASSERT_TRUE(menu.LoadFontSet(5));  // past the end: the last entry
+  EXPECT_EQ(FontSet, 0);
+  ASSERT_NE(FontTexture.Texture, nullptr);
+  EXPECT_EQ(FontTexture.Width, sample.width);
+  EXPECT_EQ(FontTexture.Height, sample.height);
+  EXPECT_FLOAT_EQ(FontScaleX, 1.28f);
+  EXPECT_FLOAT_EQ(FontScaleY, 1.25f);
+  EXPECT_EQ(Fonts[3].Boundaries[58], std::stoi(sample.metrics[63 + 3 * 59 + 58]));
+  IDirect3DTexture8* loaded = FontTexture.Texture;
+  const std::string good = FontState();
+
+  // a texture that is no picture, and a metrics file that ends early: nothing changes
+  writer_->WriteLines("FONTS.TXT", {"PLAIN", "BROKEN", "SHORT"});
+  FontSetCount = 3;
+  writer_->WriteAsset("FONTS\BROKEN3.H4P", ToBytes("not a picture"));
+  writer_->WriteLines("FONTS\BROKEN3.OFS", sample.metrics);
+  writer_->WriteAsset("FONTS\SHORT3.H4P", EncodePng(sample.width, sample.height, 4, sample.rgba));
+  writer_->WriteLines("FONTS\SHORT3.OFS", {sample.metrics.begin(), sample.metrics.begin() + 300});
+  for (std::uint8_t set : {1, 2}) {
+    EXPECT_FALSE(menu.LoadFontSet(set)) << int(set);
+    EXPECT_EQ(FontSet, set);
+    EXPECT_EQ(FontTexture.Texture, loaded) << int(set);
+    EXPECT_EQ(FontState(), good) << int(set);
+  }
+  // no metrics file at all
+  fs::remove(dir_ / "DATAS" / "FONTS" / "SHORT3.OFS");
+  EXPECT_FALSE(menu.LoadFontSet(2));
+  EXPECT_EQ(FontTexture.Texture, loaded);
 }
 
 }  // namespace
