@@ -401,12 +401,15 @@ TEST_F(FontSetLoad, TheSampleSetAndBrokenOnes) {
   // a texture that is no picture, and a metrics file that ends early: nothing changes
   writer_->WriteLines("FONTS.TXT", {"PLAIN", "BROKEN", "SHORT"});
   FontSetCount = 3;
-  writer_->WriteAsset("FONTS\BROKEN3.H4P", ToBytes("not a picture"));
-  writer_->WriteLines("FONTS\BROKEN3.OFS", sample.metrics);
-  writer_->WriteAsset("FONTS\SHORT3.H4P", EncodePng(sample.width, sample.height, 4, sample.rgba));
-  writer_->WriteLines("FONTS\SHORT3.OFS", {sample.metrics.begin(), sample.metrics.begin() + 300});
+  writer_->WriteAsset("FONTS\\BROKEN3.H4P", ToBytes("not a picture"));
+  writer_->WriteLines("FONTS\\BROKEN3.OFS", sample.metrics);
+  writer_->WriteAsset("FONTS\\SHORT3.H4P", EncodePng(sample.width, sample.height, 4, sample.rgba));
+  writer_->WriteLines("FONTS\\SHORT3.OFS", {sample.metrics.begin(), sample.metrics.begin() + 300});
+  const char* reasons[3] = {"", "BROKEN3.H4P is not a picture", "SHORT3.OFS: line 300 is missing"};
   for (std::uint8_t set : {1, 2}) {
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(menu.LoadFontSet(set)) << int(set);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(reasons[set]), std::string::npos) << int(set);
     EXPECT_EQ(FontSet, set);
     EXPECT_EQ(FontTexture.Texture, loaded) << int(set);
     EXPECT_EQ(FontState(), good) << int(set);
