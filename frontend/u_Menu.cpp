@@ -1,7 +1,11 @@
 #include "frontend/u_Menu.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/u_Cursor.h"
 #include "engine/u_Effects.h"
@@ -9,6 +13,7 @@
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
 #include "frontend/u_CheckSystem.h"
+#include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/vcl/vcl_files.h"
@@ -16,7 +21,8 @@
 #include "platform/win32/win32.h"
 
 TMenu* Menu = nullptr;
-TLine MenuLines[25];
+TLine MenuLines[26];
+TMenuTransition MenuTransition;
 bool KeyHit[256] = {};
 std::uint8_t MeshSet = 0;
 std::uint8_t TextureSet = 0;
@@ -35,7 +41,14 @@ std::uint8_t ExitScreenSeconds = 5;
 std::uint8_t LastExitScreenSeconds = 5;
 bool HoldLastExitScreen = false;
 std::uint8_t LoadProgress = 0;
-float FontScalePercent = 100.0f;
+TFontMetrics Fonts[4];
+std::uint16_t FontRowStarts[4][4] = {{65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535},
+                                     {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}};
+std::uint16_t FontRowHeight = 0;
+std::uint8_t BaseLetterSpacing = 0;
+std::int8_t FontSpacingAdjust[4] = {0, 0, 0, 0};
+TVXTexture FontTexture;
+std::uint16_t FontScalePercent = 100;
 float FontScaleX = 1.0f;
 float FontScaleY = 1.0f;
 TTextShadow TextShadow;
@@ -89,6 +102,11 @@ int ListLines(const std::string& name, TStringList* out = nullptr) {
   if (n > 0 && list[n - 1].empty()) --n;
   if (out) *out = list;
   return n;
+}
+
+std::string TrimLeadingZeros(const std::string& s) {
+  std::size_t b = s.find_first_not_of('0');
+  return b == std::string::npos ? "0" : s.substr(b);
 }
 
 std::string Last(const std::string& s, std::size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
@@ -316,9 +334,6 @@ void TMenu::ApplyDisplayMode(const std::string& Mode, bool Initial) {
 
 void TMenu::RunLoadingFrame() {}
 void TMenu::RunMenuFrame() {}
-void TMenu::LayoutItemsX(const std::string&) {}
-void TMenu::LayoutItemsY(const std::string&) {}
-void TMenu::DefineItems(const std::string&) {}
 
 // ---- Key edges and the exit sequence ----
 
@@ -413,4 +428,425 @@ void TMenu::RunExitFrame() {
   }
   if (Cursor) Cursor->Draw(Mouse.HotSpotX, Mouse.HotSpotY, ScaleX, Mouse.Tint);
   sprites->EndDraw();
+}
+
+// ---- The bitmap font set ----
+
+namespace {
+
+// Round to nearest, halves to even, into the 32-bit range (a huge value stops at its end).
+std::int32_t RoundToInt(double v) {
+  double r = std::nearbyint(v);
+  if (!(r >= std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(r);
+}
+
+std::int32_t ClampToInt(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string TrimBlanks(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Everything a font set's metrics file sets, staged so that a bad file changes nothing.
+struct TFontSetState {
+  TFontMetrics fonts[4];
+  std::uint16_t rowStarts[4][4];
+  std::uint16_t rowHeight;
+  std::uint8_t baseLetterSpacing;
+  std::int8_t spacingAdjust[4];
+  std::uint16_t scalePercent;
+  TTextStyle styles[6];
+
+  void Take() {
+    std::copy(std::begin(Fonts), std::end(Fonts), fonts);
+    std::copy(&FontRowStarts[0][0], &FontRowStarts[0][0] + 16, &rowStarts[0][0]);
+    rowHeight = FontRowHeight;
+    baseLetterSpacing = BaseLetterSpacing;
+    std::copy(std::begin(FontSpacingAdjust), std::end(FontSpacingAdjust), spacingAdjust);
+    scalePercent = FontScalePercent;
+    std::copy(std::begin(TextStyles), std::end(TextStyles), styles);
+  }
+  void Commit() const {
+    std::copy(std::begin(fonts), std::end(fonts), Fonts);
+    std::copy(&rowStarts[0][0], &rowStarts[0][0] + 16, &FontRowStarts[0][0]);
+    FontRowHeight = rowHeight;
+    BaseLetterSpacing = baseLetterSpacing;
+    std::copy(std::begin(spacingAdjust), std::end(spacingAdjust), FontSpacingAdjust);
+    FontScalePercent = scalePercent;
+    std::copy(std::begin(styles), std::end(styles), TextStyles);
+    FontScaleX = FontScalePercent * ScaleX / 100.0f;
+    FontScaleY = FontScalePercent * ScaleY / 100.0f;
+  }
+};
+
+// The lines of a metrics file, one integer each; the first failure is kept with its line.
+class TMetricsLines {
+ public:
+  TMetricsLines(const TStringList& lines, std::string& error) : lines_(lines), error_(error) {}
+
+  bool Has(int line) {
+    if (!error_.empty()) return false;
+    if (line < lines_.Count()) return true;
+    error_ = "line " + std::to_string(line) + " is missing (the file ends after " + std::to_string(lines_.Count()) +
+             " lines)";
+    return false;
+  }
+  bool IsInt(int line, long& v) const { return ParseInt(TrimBlanks(lines_[line]), v); }
+  bool Int(int line, long lo, long hi, long& v) {
+    if (!Has(line)) return false;
+    if (!IsInt(line, v)) {
+      error_ = "line " + std::to_string(line) + " is not an integer";
+      return false;
+    }
+    return InRange(line, lo, hi, v);
+  }
+  bool InRange(int line, long lo, long hi, long v) {
+    if (v >= lo && v <= hi) return true;
+    error_ = "line " + std::to_string(line) + ": " + std::to_string(v) + " lies outside " + std::to_string(lo) +
+             ".." + std::to_string(hi);
+    return false;
+  }
+  template <typename T>
+  bool Read(int line, long lo, long hi, T& out) {
+    long v = 0;
+    if (!Int(line, lo, hi, v)) return false;
+    out = static_cast<T>(v);
+    return true;
+  }
+
+ private:
+  const TStringList& lines_;
+  std::string& error_;
+};
+
+void FontSetFailure(const std::string& what) { std::fprintf(stderr, "Skelvane: font set: %s\n", what.c_str()); }
+
+}  // namespace
+
+bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error) {
+  Error.clear();
+  TMetricsLines in(Lines, Error);
+  TFontSetState st;
+  st.Take();
+  long n = 0, m = 0, g = 0, unused = 0;
+  if (!in.Int(7, 0, 3, n) || !in.Int(8, 0, 5, m) || !in.Int(9, 0, 60, g)) return false;
+  for (long f = 0; f <= n; ++f)
+    if (!in.Read(static_cast<int>(f), -32768, 32767, st.fonts[f].OriginX)) return false;
+  if (!in.Has(5)) return false;
+  long percent = 0;
+  if (!in.IsInt(5, percent)) percent = 100;
+  if (!in.InRange(5, 0, 65535, percent)) return false;
+  st.scalePercent = static_cast<std::uint16_t>(percent);
+  if (!in.Read(6, 0, 65535, st.rowHeight) || !in.Int(10, -32768, 32767, unused)) return false;
+  for (long f = 0; f <= n; ++f) {
+    int line = static_cast<int>(11 + 4 * f);
+    TFontMetrics& fm = st.fonts[f];
+    if (!in.Read(line, -32768, 32767, fm.LetterSpacing) || !in.Read(line + 1, -32768, 32767, fm.Reserved) ||
+        !in.Read(line + 2, -32768, 32767, fm.Height) || !in.Read(line + 3, -32768, 32767, fm.OriginY))
+      return false;
+  }
+  const int S = static_cast<int>(11 + 4 * (n + 1));
+  for (long s = 0; s <= m; ++s) {
+    int line = static_cast<int>(S + 6 * s);
+    TTextStyle& ts = st.styles[s];
+    const long top = 2147483647;
+    if (!in.Read(line, 0, 255, ts.HoverValue) || !in.Read(line + 1, 0, 255, ts.RestValue) ||
+        !in.Read(line + 2, 0, top, ts.RiseSpeed) || !in.Read(line + 3, 0, top, ts.FallSpeed) ||
+        !in.Read(line + 4, 0, top, ts.RestColor) || !in.Read(line + 5, 0, top, ts.HoverColor))
+      return false;
+  }
+  const int B = static_cast<int>(S + 6 * (m + 1));
+  for (long f = 0; f <= n; ++f)
+    for (long k = 0; k <= g; ++k)
+      if (!in.Read(static_cast<int>(B + f * (g + 1) + k), 0, 65535, st.fonts[f].Boundaries[k])) return false;
+  const int L = static_cast<int>(B + (n + 1) * (g + 1));
+  if (!in.Read(L, 0, 255, st.baseLetterSpacing)) return false;
+  for (long f = 0; f <= n; ++f)
+    if (!in.Read(static_cast<int>(L + 1 + f), -128, 127, st.spacingAdjust[f])) return false;
+
+  // Row breaks: a row ends before the first glyph whose right boundary, measured from the row's
+  // start, lies beyond the texture width.
+  for (long f = 0; f <= n; ++f) {
+    std::uint16_t* rows = st.rowStarts[f];
+    std::fill(rows, rows + 4, std::uint16_t{65535});
+    std::int64_t rowStart = 0;
+    int row = 0;
+    for (long k = 0; k < g; ++k) {
+      if (st.fonts[f].Boundaries[k + 1] > TextureWidth + rowStart) {
+        if (row == 4) {
+          Error = "font " + std::to_string(f) + " does not fit into five glyph rows of a texture " +
+                  std::to_string(TextureWidth) + " pixels wide";
+          return false;
+        }
+        rowStart = st.fonts[f].Boundaries[k];
+        rows[row++] = static_cast<std::uint16_t>(rowStart);
+      }
+    }
+  }
+  st.Commit();
+  return true;
+}
+
+bool TMenu::LoadFontSet(std::uint8_t Index) {
+  TStringList names;
+  try {
+    Encrypt->LoadStringList("FONTS.TXT", 1, names, AssetKeyBase, false, true);
+  } catch (const Exception& e) {
+    FontSetFailure(std::string("FONTS.TXT cannot be read: ") + e.what());
+    return false;
+  }
+  if (FontSetCount <= 0) {
+    FontSetFailure("FONTS.TXT names no font set");
+    return false;
+  }
+  if (Index >= FontSetCount) Index = static_cast<std::uint8_t>(FontSetCount - 1);
+  FontSet = Index;
+  const std::string name = Index < names.Count() ? names[Index] : std::string();
+  if (name.empty() || !IsSafeLevelName(name)) {
+    FontSetFailure("entry " + std::to_string(Index) + " of FONTS.TXT is not a font set name");
+    return false;
+  }
+  const std::string texturePath = "FONTS\\" + name + "3.H4P";
+  const std::string metricsPath = "FONTS\\" + name + "3.OFS";
+  if (!FileExists(texturePath)) {
+    FontSetFailure(texturePath + " is missing");
+    return false;
+  }
+  TVXTexture texture;
+  TStringList metrics;
+  std::string error;
+  try {
+    HRESULT hr = LoadTexture(texturePath, 0, 1, texture, 1, AssetKeyBase, false, true);
+    if (FAILED(hr)) error = texturePath + " is not a picture that can be made into a texture";
+    if (error.empty()) Encrypt->LoadStringList(metricsPath, 1, metrics, AssetKeyBase, false, true);
+  } catch (const Exception& e) {
+    error = e.what();
+  }
+  if (error.empty() && !ApplyFontMetrics(metrics, texture.Width, error)) error = metricsPath + ": " + error;
+  if (!error.empty()) {
+    if (texture.Texture) texture.Texture->Release();
+    FontSetFailure(error);
+    return false;
+  }
+  if (FontTexture.Texture) FontTexture.Texture->Release();
+  FontTexture = texture;
+  return true;
+}
+
+std::uint8_t TMenu::GlyphIndex(char Ch) const {
+  const unsigned char c = static_cast<unsigned char>(Ch);
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(10 + c - 'A');
+  switch (c) {
+    case ' ': return 36;
+    case '!': return 37;
+    case '"': return 38;
+    case '$': return 39;
+    case '%': return 40;
+    case '&': return 41;
+    case '(': return 42;
+    case ')': return 43;
+    case '+': return 44;
+    case ',': return 45;
+    case '-': return 46;
+    case '.': return 47;
+    case '/': return 48;
+    case ':': return 49;
+    case '<': return 50;
+    case '>': return 51;
+    case '?': return 52;
+    case '@': return 53;
+    case '_': return 54;
+    case 0xC4: return 55;  // capital A with diaeresis (Windows-1252)
+    case 0xD6: return 56;  // capital O with diaeresis
+    case 0xDC: return 57;  // capital U with diaeresis
+    default: return 255;
+  }
+}
+
+std::int32_t TMenu::TextWidth(const std::string& Text, std::uint8_t Font) const {
+  if (Text.empty() || Font > 3) return 0;
+  const TFontMetrics& fm = Fonts[Font];
+  std::int64_t width = 0;
+  for (char ch : Text) {
+    std::uint8_t g = GlyphIndex(ch);
+    if (g == 255) continue;
+    width += RoundToInt((fm.Boundaries[g + 1] - fm.Boundaries[g] + fm.LetterSpacing) * static_cast<double>(FontScaleX));
+  }
+  if (fm.LetterSpacing < width) width -= RoundToInt(fm.LetterSpacing * static_cast<double>(FontScaleX));
+  return ClampToInt(width);
+}
+
+std::uint32_t TMenu::ItemStyleColor(std::uint8_t Line) const {
+  if (Line < 1 || Line > 25 || MenuLines[Line].Style > 5) return 0;
+  const TLine& line = MenuLines[Line];
+  const TTextStyle& s = TextStyles[line.Style];
+  const int span = s.HoverValue - s.RestValue;
+  if (span == 0) return s.HoverColor;
+  const double t = std::fabs(std::nearbyint(static_cast<double>(line.StyleValue))) - s.RestValue;
+  std::uint32_t color = s.RestColor & 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const int rest = static_cast<int>((s.RestColor >> shift) & 0xFF);
+    const int hover = static_cast<int>((s.HoverColor >> shift) & 0xFF);
+    double c = rest + std::nearbyint((hover - rest) * t / span);
+    if (!(c >= 0)) c = 0;  // an extrapolated channel stays within 0..255
+    if (c > 255) c = 255;
+    color |= static_cast<std::uint32_t>(c) << shift;
+  }
+  return color;
+}
+
+TGlyphRect TMenu::GlyphSourceRect(std::uint8_t Font, std::uint8_t Glyph) const {
+  if (Font > 3 || Glyph > 59) return {};
+  const TFontMetrics& fm = Fonts[Font];
+  const std::uint16_t* rows = FontRowStarts[Font];
+  const std::int32_t e = fm.Boundaries[Glyph + 1];
+  int r = 0;
+  for (int i = 3; i >= 0; --i)
+    if (rows[i] < e) {
+      r = i + 1;
+      break;
+    }
+  const std::int32_t shiftX = r == 0 ? fm.OriginX : fm.OriginX - rows[r - 1];
+  const std::int32_t shiftY = r * FontRowHeight;
+  TGlyphRect rect;
+  rect.Left = fm.Boundaries[Glyph] + shiftX;
+  rect.Right = e + shiftX - BaseLetterSpacing;
+  rect.Top = fm.OriginY + shiftY;
+  rect.Bottom = rect.Top + fm.Height;
+  return rect;
+}
+
+// ---- The line table and its layout strings ----
+
+namespace {
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+// Runs Handle(line, tail) for every token of a layout string. Each token ends with ","; the line
+// number is the decimal text in front of a tail of TailLength characters. A token that names no
+// line 1..25, or whose tail Handle refuses (it returns why), is reported and changes nothing.
+template <typename Fn>
+void ForEachToken(const char* parser, const std::string& Layout, std::size_t TailLength, Fn Handle) {
+  auto report = [parser](const std::string& token, const std::string& why) {
+    std::fprintf(stderr, "Skelvane: %s: layout token \"%s\" ignored: %s\n", parser, token.c_str(), why.c_str());
+  };
+  if (Layout.size() > 255) {
+    report(Layout.substr(0, 40) + "...", "the layout string is longer than 255 characters");
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < Layout.size(); ++i) {
+    if (Layout[i] != ',') continue;
+    const std::string token = Layout.substr(start, i - start);
+    start = i + 1;
+    if (token.size() <= TailLength) {
+      report(token, "too short");
+      continue;
+    }
+    const std::string number = token.substr(0, token.size() - TailLength);
+    if (!AllDigits(number)) {
+      report(token, "the line number is not a decimal number");
+      continue;
+    }
+    const std::string digits = TrimLeadingZeros(number);
+    if (digits.size() > 2 || std::atoi(digits.c_str()) < 1 || std::atoi(digits.c_str()) > 25) {
+      report(token, "no line " + number + " (lines are 1..25)");
+      continue;
+    }
+    const std::string why = Handle(MenuLines[std::atoi(digits.c_str())], token.substr(token.size() - TailLength));
+    if (!why.empty()) report(token, why);
+  }
+}
+
+}  // namespace
+
+void TMenu::ClearItems() {
+  for (int i = 1; i <= 25; ++i) {
+    TLine& l = MenuLines[i];
+    l.Text.clear();
+    l.XOffset = l.Spacing = l.X = l.Y = l.Width = l.TextLength = 0;
+    std::fill(std::begin(l.HitRect), std::end(l.HitRect), 0);
+    l.BoxY = l.BoxX = 0;
+    if (l.OptionCount == 0 && l.TargetMenu == CurrentMenu) l.Option = 0;
+    l.OptionCount = l.HoverSound = l.ClickSound = l.LeaveSound = l.TargetMenu = l.LineType = 0;
+    l.ShowsHelp = l.SwapButtons = l.Wraps = false;
+  }
+  MenuTransition = TMenuTransition{3, 4, 250, 350};
+  MenuLineCount = 25;
+}
+
+void TMenu::SetWrapItems(const std::string& Layout) {
+  ForEachToken("SetWrapItems", Layout, 0, [](TLine& line, const std::string&) {
+    line.Wraps = true;
+    return std::string();
+  });
+}
+
+void TMenu::LayoutItemsX(const std::string& Layout) {
+  const double W = Engine ? Engine->Width : ScreenSettings.Width;
+  ForEachToken("LayoutItemsX", Layout, 3, [this, W](TLine& line, const std::string& tail) {
+    const unsigned char a = static_cast<unsigned char>(tail[0]);
+    const int f = Digit(tail[1]);
+    if (f < 0 || f > 3) return std::string("the font is not 0..3");
+    line.Font = static_cast<std::uint8_t>(f);
+    line.ShowsHelp = tail[2] == '1';
+    const std::int64_t L = static_cast<std::int64_t>(line.Text.size());
+    line.TextLength = ClampToInt(L);
+    const double sx = ScaleX;
+    const std::int64_t cut = (BaseLetterSpacing - FontSpacingAdjust[f]) * (L - 1);
+    const std::int32_t width = ClampToInt(static_cast<std::int64_t>(TextWidth(line.Text, line.Font)) -
+                                          RoundToInt(static_cast<double>(cut) * FontScaleX));
+    line.Width = width;
+    line.Height = RoundToInt(Fonts[f].Height * static_cast<double>(FontScaleY));
+    const double spread = static_cast<double>(line.Spacing) * static_cast<double>(L - 1);
+    std::int32_t x;
+    if (a >= 'A' && a <= 'Z') {
+      x = RoundToInt(W / 26 * (a - 'A') + line.XOffset * sx);
+    } else if (a >= 'a' && a <= 'z') {
+      x = ClampToInt(static_cast<std::int64_t>(W) - RoundToInt(W / 26 * (a - 'a') - (line.XOffset - spread) * sx) -
+                     width);
+    } else {
+      x = RoundToInt((W - width) / 2 + (line.XOffset - spread / 2) * sx);
+    }
+    line.X = std::max(x, 0);
+    if (L > 0) line.Width = RoundToInt(width + spread * sx);
+    return std::string();
+  });
+}
+
+void TMenu::LayoutItemsY(const std::string& Layout) {
+  ForEachToken("LayoutItemsY", Layout, 3, [](TLine& line, const std::string& tail) {
+    if (!AllDigits(tail)) return std::string("the height is not three digits");
+    line.Y = RoundToInt(std::atoi(tail.c_str()) * static_cast<double>(ScaleY));
+    return std::string();
+  });
+}
+
+void TMenu::DefineItems(const std::string& Layout) {
+  ForEachToken("DefineItems", Layout, 7, [](TLine& line, const std::string& tail) {
+    const int type = Digit(tail[0]);
+    if (type < 0) return std::string("the line type is not a digit");
+    const int style = tail[1] == '-' ? type : Digit(tail[1]);
+    if (style < 0 || style > 5) return std::string("the style is not 0..5 (or \"-\" with a type of 0..5)");
+    if (!AllDigits(tail.substr(3, 4))) return std::string("the option count and target menu are not two digits each");
+    line.LineType = static_cast<std::uint8_t>(type);
+    line.Style = static_cast<std::uint8_t>(style);
+    line.Color = -1;
+    line.Speed = static_cast<float>((static_cast<unsigned char>(tail[2]) - 65) * 30);
+    line.OptionCount = static_cast<std::uint8_t>(Digit(tail[3]) * 10 + Digit(tail[4]));
+    line.TargetMenu = static_cast<std::uint8_t>(Digit(tail[5]) * 10 + Digit(tail[6]));
+    line.StyleValue = TextStyles[style].RestValue;
+    return std::string();
+  });
 }

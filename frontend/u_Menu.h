@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <string>
 
-// Animation values and colours of one text style (colours 0xRRGGBB).
+#include "engine/u_texture.h"
+#include "platform/vcl/vcl_classes.h"
+
+// Animation values and colours of one text style (colours 0xRRGGBB; a font set may give 0xAARRGGBB).
 struct TTextStyle {
-  std::int32_t RestValue = 0;
-  std::int32_t HoverValue = 0;
+  std::uint8_t RestValue = 0;   // style value at rest, colour RestColor
+  std::uint8_t HoverValue = 0;  // style value of a hovered line, colour HoverColor
   std::int32_t PulseMin = 0;
   std::int32_t PulseMax = 0;
-  std::int32_t RiseSpeed = 0;
-  std::int32_t FallSpeed = 0;
+  std::uint32_t RiseSpeed = 0;  // style-value units per second towards HoverValue
+  std::uint32_t FallSpeed = 0;  // and back towards RestValue
   std::uint32_t RestColor = 0;
   std::uint32_t HoverColor = 0;
   bool Fades = false;
@@ -62,6 +65,29 @@ struct TLine {
   std::string Text;
 };
 
+// One font of the bitmap font set: a strip of glyphs wrapped into rows of the font texture.
+struct TFontMetrics {
+  std::uint16_t Boundaries[61] = {};  // glyph g spans Boundaries[g] .. Boundaries[g+1] of the strip
+  std::int16_t Height = 0;            // glyph cell height in texture pixels
+  std::int16_t Reserved = 0;
+  std::int16_t LetterSpacing = 0;     // added to every glyph width when measured or drawn
+  std::int16_t OriginX = 0;           // texture x at which the strip begins
+  std::int16_t OriginY = 0;           // texture y of the top of the first glyph row
+};
+
+// Source rectangle of a glyph in the font texture (right and bottom exclusive).
+struct TGlyphRect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The two background transitions of a new menu screen.
+struct TMenuTransition {
+  std::uint8_t FirstType = 0;
+  std::uint8_t SecondType = 0;
+  std::uint16_t FirstDuration = 0;   // milliseconds
+  std::uint16_t SecondDuration = 0;  // milliseconds
+};
+
 class TMenu {
  public:
   TMenu() = default;
@@ -87,17 +113,34 @@ class TMenu {
   // menu, exit and leave-game frames).
   void PollKeyEdges();
 
-  // Menu line layout from layout strings.
+  // The bitmap font set.
+  bool LoadFontSet(std::uint8_t Index);
+  std::uint8_t GlyphIndex(char Ch) const;  // 255: the character has no glyph
+  std::int32_t TextWidth(const std::string& Text, std::uint8_t Font) const;
+  std::uint32_t ItemStyleColor(std::uint8_t Line) const;
+  // The texture rectangle of glyph Glyph (0..57) of font Font (0..3).
+  TGlyphRect GlyphSourceRect(std::uint8_t Font, std::uint8_t Glyph) const;
+
+  // The line table and its layout strings.
+  void ClearItems();
   void LayoutItemsX(const std::string& Layout);
   void LayoutItemsY(const std::string& Layout);
   void DefineItems(const std::string& Layout);
+  void SetWrapItems(const std::string& Layout);
 };
+
+// Stores the values of a font set's metrics file (its lines) into the font variables, with the
+// row breaks for a texture TextureWidth pixels wide. All or nothing: on a truncated file, a line
+// that is not an integer, a value out of its range or a strip that needs a sixth row nothing
+// changes, Error names the line and the result is false.
+bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error);
 
 // The display-mode string of a mode: BB (depth, "99" windowed), WWWW, HHHH.
 std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::uint32_t width, std::uint32_t height);
 
 extern TMenu* Menu;
-extern TLine MenuLines[25];
+extern TLine MenuLines[26];  // lines 1..25; 0 is unused (MenuLineCount is with the game variables)
+extern TMenuTransition MenuTransition;
 extern bool KeyHit[256];  // press edges by DirectInput key code (1 Escape, 57 Space)
 extern std::uint8_t MeshSet;
 extern std::uint8_t TextureSet;
@@ -116,7 +159,13 @@ extern std::uint8_t ExitScreenSeconds;
 extern std::uint8_t LastExitScreenSeconds;
 extern bool HoldLastExitScreen;
 extern std::uint8_t LoadProgress;  // the loading sequence has finished at 100
-extern float FontScalePercent;
+extern TFontMetrics Fonts[4];
+extern std::uint16_t FontRowStarts[4][4];  // strip x of glyph rows 1..4 per font; 65535 = none
+extern std::uint16_t FontRowHeight;
+extern std::uint8_t BaseLetterSpacing;
+extern std::int8_t FontSpacingAdjust[4];
+extern TVXTexture FontTexture;
+extern std::uint16_t FontScalePercent;
 extern float FontScaleX;
 extern float FontScaleY;
 extern TTextShadow TextShadow;

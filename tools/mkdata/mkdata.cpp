@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     WriteSampleLevels(w);
     WritePictures(w);
     WriteSounds(w);
+    WriteFonts(w);
     WriteFileList(w);  // last: it names everything written before it
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());

@@ -58,4 +58,12 @@ void WritePictures(TDataWriter& w);       // pictures and textures (PNG)
 // A PNG file of width x height pixels with 3 (RGB) or 4 (RGBA) channels, rows top first.
 TBytes EncodePng(int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
 void WriteSounds(TDataWriter& w);         // sound effects, music and MUSIC.TXT
+// The sample bitmap font set: its texture (RGBA, rows top first) and its metrics lines.
+struct TSampleFontSet {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  std::vector<std::string> metrics;
+};
+TSampleFontSet BuildSampleFontSet();
+void WriteFonts(TDataWriter& w);          // FONTS.TXT and the font set it names
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
