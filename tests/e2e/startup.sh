@@ -18,6 +18,10 @@ cp "$bin/skelvane" "$work/"
 cp -r "$bin/DATAS" "$work/"
 rm -f "$work/DATAS/FIRSTINT.CFG"
 cd "$work"
+# The single-instance lock lives in the runtime folder: an own one keeps a game the user is
+# playing (or another test run) out of this test.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Waits up to $2 seconds for a top-level window whose title is exactly $1; prints its id.
