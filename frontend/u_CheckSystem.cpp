@@ -22,7 +22,6 @@ IDirect3DSurface8* RenderTargetSurface = nullptr;
 IDirect3DSurface8* RenderTargetDepth = nullptr;
 IDirect3DSurface8* SavedRenderTarget = nullptr;
 IDirect3DSurface8* SavedDepthSurface = nullptr;
-bool RenderTargetReady = false;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/u_Variables.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/vcl/vcl_classes.h"
 
@@ -56,4 +57,4 @@ extern IDirect3DSurface8* RenderTargetSurface;
 extern IDirect3DSurface8* RenderTargetDepth;
 extern IDirect3DSurface8* SavedRenderTarget;
 extern IDirect3DSurface8* SavedDepthSurface;
-extern bool RenderTargetReady;
+// RenderTargetReady is one of the shared variables (game/u_Variables.h): the theme load reads it.

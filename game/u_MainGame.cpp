@@ -8,8 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "engine/u_Effects.h"
 #include "engine/u_Encrypt.h"
+#include "engine/u_SkyBox.h"
+#include "engine/u_camera.h"
+#include "engine/u_shadowvolumes.h"
+#include "engine/u_texture.h"
+#include "engine/u_vxmodel.h"
 #include "engine/u_helperfunctions.h"
 #include "engine/u_input.h"
 #include "engine/u_music.h"
@@ -924,7 +931,6 @@ TMainGame* MainGame = nullptr;
 
 // ---- The playing states and the player settings; their bodies come with the level flow ----
 
-void TMainGame::LoadLevel(bool) {}
 void TMainGame::FramePlay() {}
 void TMainGame::FrameBigHint() {}
 void TMainGame::FrameLevelChange() {}
@@ -1284,9 +1290,6 @@ float SwingAngleX = 0, SwingAngleY = 0, SwingOffsetX = 0, SwingOffsetY = 0;
 std::uint8_t HighestUnlockedLevel = 3;
 std::uint16_t ModelMatchLimit = 1000;
 TD3DXMatrix WobbleMatrices[MAX_STONES + 1];
-std::unique_ptr<TVXModel> StoneModels[MAX_KINDS + 1];
-std::unique_ptr<TVXModel> GoalTopModel, GoalLeftModel, GoalRightModel;
-TVXTexture MinGoalTexture, MaxGoalTexture, SphereMapTexture;
 
 namespace {
 
@@ -1305,7 +1308,7 @@ bool IsTilted(const TD3DXMatrix& m) {
 }
 
 // The stone's visible mesh of kind k, when the theme has one.
-TVXModel* StoneModel(int k) { return k >= 1 && k <= MAX_KINDS ? StoneModels[k].get() : nullptr; }
+TVXModel* StoneModel(int k) { return k >= 1 && k <= MAX_KINDS ? StoneModels[k] : nullptr; }
 
 // The matrix a stone at sequence position i is drawn with.
 TD3DXMatrix WobbledMatrix(int position, const TD3DXMatrix& m) {
@@ -1523,17 +1526,17 @@ void TMainGame::DrawGoalMarkers() {
   if (Level.MinHeight > 0.5f) {
     const bool reached = height > Level.MinHeight;
     if (!reached) MinGoalMissing = true;
-    marker(GoalTopModel.get(), 0, Level.MinHeight, MinGoalTexture, reached || HeldTopY > Level.MinHeight, true);
+    marker(GoalTopModel, 0, Level.MinHeight, MinGoalTexture, reached || HeldTopY > Level.MinHeight, true);
   }
   if (Level.MinLeft < -0.5f) {
     const bool reached = TowerLeft < Level.MinLeft;
     if (!reached) MinGoalMissing = true;
-    marker(GoalLeftModel.get(), Level.MinLeft, GoalMarkerY, MinGoalTexture, reached || HeldMinX < Level.MinLeft, true);
+    marker(GoalLeftModel, Level.MinLeft, GoalMarkerY, MinGoalTexture, reached || HeldMinX < Level.MinLeft, true);
   }
   if (Level.MinRight > 0.5f) {
     const bool reached = TowerRight > Level.MinRight;
     if (!reached) MinGoalMissing = true;
-    marker(GoalRightModel.get(), Level.MinRight, GoalMarkerY, MinGoalTexture, reached || HeldMaxX > Level.MinRight,
+    marker(GoalRightModel, Level.MinRight, GoalMarkerY, MinGoalTexture, reached || HeldMaxX > Level.MinRight,
            true);
   }
 
@@ -1542,18 +1545,18 @@ void TMainGame::DrawGoalMarkers() {
   if (Level.MaxHeight > 0.5f) {
     const bool exceeded = height > Level.MaxHeight;
     if (exceeded) MaxGoalViolated = true;
-    marker(GoalTopModel.get(), 0, Level.MaxHeight, MaxGoalTexture, exceeded || HeldTopY > Level.MaxHeight, false);
+    marker(GoalTopModel, 0, Level.MaxHeight, MaxGoalTexture, exceeded || HeldTopY > Level.MaxHeight, false);
   }
   if (Level.MaxLeft < -0.5f) {
     const bool exceeded = TowerLeft < Level.MaxLeft;
     if (exceeded) MaxGoalViolated = true;
-    marker(GoalLeftModel.get(), Level.MaxLeft, GoalMarkerY, MaxGoalTexture, exceeded || HeldMinX < Level.MaxLeft,
+    marker(GoalLeftModel, Level.MaxLeft, GoalMarkerY, MaxGoalTexture, exceeded || HeldMinX < Level.MaxLeft,
            false);
   }
   if (Level.MaxRight > 0.5f) {
     const bool exceeded = TowerRight > Level.MaxRight;
     if (exceeded) MaxGoalViolated = true;
-    marker(GoalRightModel.get(), Level.MaxRight, GoalMarkerY, MaxGoalTexture, exceeded || HeldMaxX > Level.MaxRight,
+    marker(GoalRightModel, Level.MaxRight, GoalMarkerY, MaxGoalTexture, exceeded || HeldMaxX > Level.MaxRight,
            false);
   }
 
@@ -1744,3 +1747,515 @@ void TMainGame::UpdateUnlockedLevel() {
 // ---- The outline and model-tower tests; their bodies come with that unit ----
 void TMainGame::CheckSilhouetteCoverage() {}
 void TMainGame::RateModelMatch() {}
+
+
+// =============================================================================================
+// ---- Level loading ----
+
+namespace {
+
+// A name from a level file that may become part of a path: not empty (an empty name stands for
+// the default file), no separator and no "..", so a lookup never leaves its folder.
+bool UsableName(const std::string& name) { return !name.empty() && IsSafeLevelName(name); }
+
+// Before + Name + After when the name is usable and that file exists; else Fallback, which is
+// not looked up (its loader reports it missing).
+std::string Themed(const std::string& Before, const std::string& Name, const std::string& After,
+                   const std::string& Fallback) {
+  if (UsableName(Name)) {
+    std::string path = Before + Name + After;
+    if (FileExists(path)) return path;
+  }
+  return Fallback;
+}
+
+// What a full load reads before it changes anything: every shape, and the sound files it will
+// load. Nothing of the loaded level is touched until all of it is there.
+struct TLevelPhysicsFiles {
+  std::unique_ptr<TKRCollision> Ground, Sockle;
+  std::unique_ptr<TKRCollision> Kinds[MAX_KINDS + 1];
+  std::vector<std::pair<std::string, std::int32_t>> Sounds;  // file, slot
+  bool OwnLoop = false;
+};
+
+TLevelPhysicsFiles ReadLevelPhysicsFiles() {
+  if (!PhysicsWorld) throw EReadError("the physics world does not exist: a level cannot be loaded in full");
+  NewtonWorld* world = PhysicsWorld->GetHandle();
+  TLevelPhysicsFiles f;
+  f.Ground = TKRCollision::CreateFromFile(world, Themed("COLS\\", Level.GroundName, "\\G.COL", "COLS\\G.COL"));
+  f.Sockle = TKRCollision::CreateFromFile(
+      world, Themed("COLS\\SOCKLE\\", Level.SockleName, ".COL", "COLS\\SOCKLE\\DEFAULT.COL"));
+  for (int k = 1; k <= Level.KindCount; ++k)
+    f.Kinds[k] = TKRCollision::CreateFromFile(world, "COLS\\STONES\\" + std::to_string(Level.KindShape[k]) + ".COL");
+  for (int i = 3; i <= static_cast<int>(SoundCount) - 1; ++i) {
+    const std::string name = "\\S" + std::to_string(i) + ".H4V";
+    std::string path = Themed("SOUNDS\\", Level.SoundSet, name, "");
+    if (!path.empty()) {
+      if (i == 12) f.OwnLoop = true;
+    } else {
+      path = "SOUNDS" + name;
+      if (!FileExists(path)) throw EFOpenError(path);
+    }
+    f.Sounds.emplace_back(path, i + 2);
+  }
+  return f;
+}
+
+D3DCOLORVALUE Rgb0(const float c[4]) { return D3DCOLORVALUE{c[0], c[1], c[2], 0}; }
+
+// The level's directional light as the file (or the default look) gives it.
+void SetLevelDirectionalLight() {
+  if (!Engine || !Engine->Device) return;
+  const D3DCOLORVALUE zero{0, 0, 0, 0};
+  const D3DVECTOR direction{LevelLight.Direction[0], LevelLight.Direction[1], LevelLight.Direction[2]};
+  Engine->SetDirectionalLight(Rgb0(LevelLight.Diffuse), Rgb0(LevelLight.Ambient), zero, direction, 0, 0);
+}
+
+// What the parse of a level file hands to the engine: sky spin, clear colour and fog, light,
+// camera up vector.
+void ApplyLevelToEngine() {
+  if (SkyBox) SkyBox->ResetRotation();
+  if (Engine) Engine->ClearColor = LevelParams.File.ClearColor;
+  if (Engine && Engine->Device) {
+    if (LevelFog) {
+      Engine->SetFog(LevelParams.File.ClearColor, LevelParams.File.FogStart, LevelParams.File.FogEnd);
+      Engine->FogOn();
+    } else {
+      Engine->FogOff();
+    }
+  }
+  SetLevelDirectionalLight();
+  if (Camera) Camera->Up = TD3DXVector3(0, Level.UpsideDown ? -1.0f : 1.0f, 0);
+}
+
+// Static friction, kinetic friction, elasticity and softness of one pair, against the stones;
+// the pair collides and reports to Event.
+void SetStonePair(TKRMaterial& Material, const float* Values, TWKEvent* Event) {
+  const std::int32_t stones = StoneMaterial->GetGroupID();
+  Material.SetFriction(stones, Values[0], Values[1]);
+  Material.SetElasticity(stones, Values[2]);
+  Material.SetSoftness(stones, Values[3]);
+  Material.SetCollidable(stones, true);
+  Material.SetCollisionEvent(stones, Event);
+}
+
+// A body that does not move by itself: mass Mass, moments 1, 1, 1, at the origin, in Group.
+std::unique_ptr<TKRBody> NewFixedBody(TKRCollision& Collision, float Mass, std::int32_t Group) {
+  auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), Collision.GetCollision());
+  body->SetEvent(GravityEvent.get());
+  body->SetMassMatrix(Mass, 1, 1, 1);
+  body->SetMatrix(Identity());
+  body->SetAutoFreeze(false);
+  body->SetMaterialGroupID(Group);
+  return body;
+}
+
+void SetDefaultLookParams();
+
+}  // namespace
+
+std::string LevelLoadError;
+
+namespace {
+
+// The number of the level whose file was read last.
+std::optional<std::int16_t> LoadedLevelNumber;
+
+const std::uint8_t kDefaultKindColors[12][3] = {{90, 90, 255},   {255, 255, 0}, {255, 0, 0},    {0, 255, 0},
+                                               {255, 0, 255},   {0, 255, 255}, {255, 150, 0},  {128, 0, 255},
+                                               {255, 0, 128},   {0, 255, 150}, {176, 225, 30}, {0, 168, 255}};
+
+}  // namespace
+
+void TMainGame::LoadLevel(bool PreviewOnly) {
+  if (!Levelsets || LevelsetIndex >= Levelsets->Count()) return;
+  const std::string set = (*Levelsets)[LevelsetIndex];
+  const std::string base = "LEVELS\\" + set + "\\" + std::to_string(Level.Number);
+  if (!IsSafeLevelName(set) || !FileExists(base + ".LVL")) return;
+
+  TLevelLoadContext context;
+  context.Number = Level.Number;
+  context.Language = Language;
+  context.BestScore = BestScores[Level.Number];
+  context.BestStoneCount = BestStoneCounts[Level.Number];
+
+  // The parse and, for a full load, every shape and sound file, before anything is applied: a
+  // load that fails leaves the loaded level as it was.
+  const TLevelParams previous = LevelParams;
+  TAddOn previousAddOns[4];
+  std::copy(std::begin(AddOns), std::end(AddOns), std::begin(previousAddOns));
+  const std::int8_t previousResume = Tutorial.ResumeStep;
+  TLevelPhysicsFiles files;
+  TStringList script;
+  bool hasScript = false;
+  try {
+    ReadLevelFile(base + ".LVL", context);
+    // The default look names the default ground, sockle and sounds: the shapes and sounds below
+    // are read by those names.
+    if (OnlyDefaultGraphics) SetDefaultLookParams();
+    if (!PreviewOnly) files = ReadLevelPhysicsFiles();
+    if (FileExists(base + ".TUT")) {
+      TEncrypt().LoadStringList(base + ".TUT", 1, script, DataKeyBase, false, true);
+      hasScript = true;
+    }
+  } catch (const Exception& e) {
+    // The number the caller asked for goes too: the parameters are those of the level loaded
+    // last, and so is its number (records are written under it).
+    LevelParams = previous;
+    if (LoadedLevelNumber) Level.Number = *LoadedLevelNumber;
+    std::copy(std::begin(previousAddOns), std::end(previousAddOns), std::begin(AddOns));
+    Tutorial.ResumeStep = previousResume;
+    LevelLoadError = e.Message();
+    std::fprintf(stderr, "Skelvane: the level %s was not loaded: %s\n", (base + ".LVL").c_str(), LevelLoadError.c_str());
+    return;
+  }
+  LevelLoadError.clear();
+  LoadedLevelNumber = Level.Number;
+
+  ApplyLevelToEngine();
+
+  // The tutorial script.
+  Tutorial.Active = hasScript;
+  if (hasScript) {
+    Tutorial.Step = 0;
+    Tutorial.Script = std::move(script);
+    LoadTutorialStep(0);
+  }
+  Tutorial.HasScript = Tutorial.Active;
+
+  if (OnlyDefaultGraphics) ApplyDefaultGraphics();
+  CameraIntro = true;
+  if (PreviewOnly) return;
+
+  // Full load: no stone is left, the pairs, ground and sockle of this level, gravity, shapes.
+  for (auto& b : StoneBodies) b.reset();
+  FreeHeldBody();
+  HeldStoneFollower.reset();
+  GroundBody.reset();
+  SockleBody.reset();
+
+  const float* pairs = LevelParams.File.MaterialPairs;
+  SetStonePair(*StoneMaterial, pairs + 0, StoneContactEvent.get());
+  SetStonePair(*GroundMaterial, pairs + 4, GroundContactEvent.get());
+  SetStonePair(*SockleMaterial, pairs + 8, StoneContactEvent.get());
+
+  GroundBody = NewFixedBody(*files.Ground, 0, GroundMaterial->GetGroupID());
+  SockleBody = NewFixedBody(*files.Sockle, LevelParams.File.SockleMass, SockleMaterial->GetGroupID());
+  GravityEvent->SetGravity(Level.Gravity);
+
+  for (auto& c : KindCollisions) c.reset();
+  for (int k = 1; k <= Level.KindCount; ++k) KindCollisions[k] = std::move(files.Kinds[k]);
+
+  // The level's sounds, each slot from the level's sound set or back to the default.
+  OwnLoopSound = files.OwnLoop;
+  if (MusicEngine)
+    for (const auto& [path, slot] : files.Sounds)
+      if (FAILED(MusicEngine->LoadSegment(path, slot, 1, AssetKeyBase, false, true)))
+        std::fprintf(stderr, "Level %d: the sound %s could not be loaded into slot %d\n", Level.Number, path.c_str(),
+                     slot);
+}
+
+namespace {
+
+// The level parameters of the default look; the engine's fog and light follow in
+// ApplyDefaultGraphics.
+void SetDefaultLookParams() {
+  ShadowAlpha = 120;
+  ShadowAlphaFactor = 120.0f / 255.0f;
+  SkyBoxOn = false;
+  SkyPictureOn = true;
+  Level.GroundName.clear();
+  Level.AddOnSet.clear();
+  Level.SoundSet.clear();
+  Level.TextureTheme = "PLASTIC";
+  Level.SkyPicture = "PLASTIC";
+  Level.StoneTexture = "NEUTRAL";
+  Level.ModelTexture = "NEUTRAL";
+  Level.SockleName = "DEFAULT";
+  Level.MeshLetters = "DY";
+  for (std::uint8_t& c : Level.MaterialColor) c = 255;
+  for (int k = 1; k <= Level.KindCount; ++k) {
+    const int s = Level.KindShape[k];
+    if (s < 1 || s > 12) continue;
+    Level.KindRed[k] = kDefaultKindColors[s - 1][0];
+    Level.KindGreen[k] = kDefaultKindColors[s - 1][1];
+    Level.KindBlue[k] = kDefaultKindColors[s - 1][2];
+  }
+  Level.LightPosition[0] = 300;
+  Level.LightPosition[1] = 300;
+  Level.LightPosition[2] = -200;
+  Level.LightTurnSpeed = 0;
+  SphereMapStones = false;
+  DistortSky = DistortGround = DistortAddOns = DistortSockle = DistortionOn = false;
+  LevelFog = false;
+  const float direction[3] = {0, -40, -52}, direction2[3] = {38, -25, 15};
+  std::copy(direction, direction + 3, LevelLight.Direction);
+  std::copy(direction2, direction2 + 3, LevelLight.Direction2);
+  for (int i = 0; i < 3; ++i) {
+    LevelLight.Diffuse[i] = 1;
+    LevelLight.Ambient[i] = 0.5f;
+  }
+  ComixMode = false;
+  HudColors[1] = 0x8080FF;
+  HudColors[2] = 0xFFFF00;
+  HudColors[3] = 0x00FF00;
+  HudColors[4] = 0xFF0000;
+  for (std::uint8_t& c : ModelColor) c = 0;
+  ModelOneColor = ModelTextured = SilhouetteExtraLight = SilhouetteFlatModel = ModelShowFlag = ModelExtraLight = false;
+  ModelAlpha = 150;
+  SilhouetteCellScale = 1.01f;
+}
+
+}  // namespace
+
+void TMainGame::ApplyDefaultGraphics() {
+  SetDefaultLookParams();
+  if (Engine && Engine->Device) Engine->FogOff();
+  SetLevelDirectionalLight();
+}
+
+// =============================================================================================
+// ---- Theme loading ----
+
+TVXModel* TangramStoneModel = nullptr;
+TVXModel *GoalTopModel = nullptr, *GoalLeftModel = nullptr, *GoalRightModel = nullptr;
+TVXModel *SockleModel = nullptr, *GroundModel = nullptr, *SockleOutlineModel = nullptr, *GroundOutlineModel = nullptr;
+TShadowVolume* SockleShadowVolume = nullptr;
+TVXModel* StoneModels[MAX_KINDS + 1] = {};
+TVXModel* StoneBoundsModels[MAX_KINDS + 1] = {};
+TVXModel* StoneOutlineModels[MAX_KINDS + 1] = {};
+TShadowVolume* StoneShadowVolumes[MAX_KINDS + 1] = {};
+TVXTexture BlackTexture, ParticleTexture;
+TVXTexture AddOnTextures[4];
+TVXTexture ModelStoneTexture, MinGoalTexture, MaxGoalTexture, SphereMapTexture, DistortionTexture;
+TVXTexture PanelTexture;
+bool GroundPicture = false;
+
+TSkyBoxChoice ChooseSkyBox(const std::string& SkyBoxName) {
+  if (UsableName(SkyBoxName)) {
+    const std::string base = "TEXTURES\\SKYBOX\\" + SkyBoxName;
+    if (FileExists(base + "N.H4G")) return {base, ".H4G", false};
+    if (FileExists(base + ".H4G")) return {base, ".H4G", true};
+    return {"TEXTURES\\SKYBOX\\DEFAULT", ".H4G", false};
+  }
+  // No name: the plain sky. (A name that may not be part of a path counts as none.)
+  return {"TEXTURES\\SKYBOX\\ZERO", ".H4P", false};
+}
+
+namespace {
+
+// Textures the game gives a model hold their own reference, so that loading the shared record
+// again never leaves the model with a released texture.
+void SetObjectTexture(TVXSingleObject& Object, const TVXTexture& Texture) {
+  if (Texture.Texture) Texture.Texture->AddRef();
+  if (Object.Texture.Texture) Object.Texture.Texture->Release();
+  Object.Texture = Texture;
+}
+
+void DestroyShadow(TShadowVolume*& Volume) {
+  delete Volume;
+  Volume = nullptr;
+}
+
+void DestroyModel(TVXModel*& Model) {
+  if (Model)
+    for (auto& o : Model->Objects)
+      if (o->Texture.Texture) {
+        o->Texture.Texture->Release();
+        o->Texture.Texture = nullptr;
+      }
+  delete Model;
+  Model = nullptr;
+}
+
+// A new model in the variable from the mesh file; the old one is destroyed first.
+void LoadModel(TVXModel*& Model, const std::string& FileName) {
+  DestroyModel(Model);
+  Model = new TVXModel();
+  HRESULT hr = Model->LoadFromFile(FileName, 1, AssetKeyBase, false, true, false);
+  if (FAILED(hr)) {
+    std::string why = Model->LastError;
+    DestroyModel(Model);
+    throw EReadError(FileName + ": the mesh cannot be built" + (why.empty() ? "" : " (" + why + ")"));
+  }
+}
+
+void LoadThemeTexture(const std::string& FileName, TVXTexture& Texture, std::int32_t MipLevels = 0) {
+  HRESULT hr = LoadTexture(FileName, 0, MipLevels, Texture, 1, AssetKeyBase, false, true);
+  if (FAILED(hr)) throw EReadError(FileName + ": the picture cannot be made into a texture");
+}
+
+// The vertices of the model's first sub-object at the identity model matrix.
+void FillBounds(TMeshBounds& Bounds, TVXModel& Model) {
+  Bounds.Vertices.clear();
+  D3DXMatrixIdentity(&Model.Matrix);
+  Model.UpdateHierarchy();
+  if (Model.Objects.empty()) return;
+  const TVXSingleObject& o = *Model.Objects[0];
+  Bounds.Vertices.reserve(o.Vertices.size());
+  for (const TMeshVertex& v : o.Vertices) {
+    TD3DXVector3 p;
+    D3DXVec3TransformCoord(&p, &v.Position, &o.WorldMatrix);
+    Bounds.Vertices.push_back(p);
+  }
+}
+
+// "MESHES\STONES\" + Letter + Shape + ".H4M" when the level gives that letter and the file
+// exists; else the kind's DUMMY mesh.
+std::string StoneMesh(const std::string& Letters, std::size_t Index, const std::string& Shape) {
+  const std::string dummy = "MESHES\\STONES\\DUMMY" + Shape + ".H4M";
+  if (Letters.size() <= Index) return dummy;
+  return Themed("MESHES\\STONES\\", std::string(1, Letters[Index]), Shape + ".H4M", dummy);
+}
+
+void LoadThemeMeshes(bool Fixed) {
+  if (Fixed) {
+    LoadModel(TangramStoneModel, "Meshes\\TGRStone.H4M");
+    LoadModel(GoalTopModel, "Meshes\\GoalT.H4M");
+    LoadModel(GoalLeftModel, "Meshes\\GoalL.H4M");
+    LoadModel(GoalRightModel, "Meshes\\GoalR.H4M");
+  }
+
+  // Add-ons: the set's files are numbered from 1; the first missing number ends the set.
+  Level.AddOnCount = 0;
+  bool ended = !UsableName(Level.AddOnSet);
+  for (int i = 1; i <= 3; ++i) {
+    DestroyShadow(AddOns[i].ShadowVolume);
+    DestroyModel(AddOns[i].Model);
+    if (ended) continue;
+    const std::string path = "Meshes\\" + Level.AddOnSet + ".ADD\\" + std::to_string(i) + ".H4M";
+    if (!FileExists(path)) {
+      ended = true;
+      continue;
+    }
+    ++Level.AddOnCount;
+    LoadModel(AddOns[i].Model, path);
+    AddOns[i].ShadowVolume = new TShadowVolume(AddOns[i].Model, 1);
+  }
+
+  // Sockle.
+  DestroyShadow(SockleShadowVolume);
+  LoadModel(SockleModel, Themed("Meshes\\Sockle\\", Level.SockleName, ".H4M", "Meshes\\Sockle\\DEFAULT.H4M"));
+  SockleShadowVolume = new TShadowVolume(SockleModel, 1);
+  FillBounds(SockleBounds, *SockleModel);
+
+  // Ground.
+  if (ComixMode)
+    LoadModel(GroundModel, Themed("Meshes\\", Level.GroundName, "\\GComix.H4M", "Meshes\\GComix.H4M"));
+  else
+    LoadModel(GroundModel, Themed("Meshes\\", Level.GroundName, "\\G.H4M", "Meshes\\G.H4M"));
+
+  // Outlines, in comix mode only.
+  DestroyModel(SockleOutlineModel);
+  DestroyModel(GroundOutlineModel);
+  if (ComixMode) {
+    LoadModel(SockleOutlineModel,
+              Themed("Meshes\\Sockle\\", Level.SockleName, "S.H4M", "Meshes\\Sockle\\DEFAULT.H4M"));
+    LoadModel(GroundOutlineModel, Themed("Meshes\\", Level.GroundName, "\\GComixS.H4M", "Meshes\\GComixS.H4M"));
+  }
+
+  // Stone kinds: the visible mesh, the bounds mesh and the outline mesh with its shadow.
+  for (int k = 1; k <= Level.KindCount; ++k) {
+    const std::string s = std::to_string(Level.KindShape[k]);
+    DestroyModel(StoneBoundsModels[k]);
+    DestroyShadow(StoneShadowVolumes[k]);
+    DestroyModel(StoneOutlineModels[k]);
+    DestroyModel(StoneModels[k]);
+    LoadModel(StoneModels[k], StoneMesh(Level.MeshLetters, 0, s));
+    LoadModel(StoneBoundsModels[k], "MESHES\\STONES\\DUMMY" + s + ".H4M");
+    FillBounds(StoneBounds[k], *StoneBoundsModels[k]);
+    LoadModel(StoneOutlineModels[k],
+              ComixMode ? "MESHES\\STONES\\Comix" + s + ".H4M" : StoneMesh(Level.MeshLetters, 1, s));
+    StoneShadowVolumes[k] = new TShadowVolume(StoneOutlineModels[k], 1);
+  }
+}
+
+void LoadThemeTextures(TMainGame& Game, bool Fixed) {
+  const std::string& theme = Level.TextureTheme;
+  if (Fixed) {
+    LoadThemeTexture("TEXTURES\\BLACK.H4G", BlackTexture);
+    LoadThemeTexture("TEXTURES\\PARTICLE.H4P", ParticleTexture);
+  }
+
+  // Sky box and sky picture.
+  const TSkyBoxChoice sky = ChooseSkyBox(Level.SkyBoxName);
+  if (SkyBox) SkyBox->Load(sky.Base, sky.Ext, 30, AssetKeyBase, sky.OneTexture);
+  LoadThemeTexture(Themed("TEXTURES\\SKYPICS\\", Level.SkyPicture, ".H4G",
+                          UsableName(Level.SkyPicture) ? "TEXTURES\\SKYPICS\\DEFAULT.H4P" : "TEXTURES\\SKYPICS\\ZERO.H4P"),
+                   NextBackgroundTexture);
+
+  // Add-ons.
+  for (int i = 1; i <= Level.AddOnCount; ++i) {
+    AddOns[i].HasPicture = false;
+    const std::string number = ".ADD\\" + std::to_string(i);
+    std::string path = Themed("TEXTURES\\", Level.AddOnSet, number + ".H4P", "");
+    if (!path.empty())
+      AddOns[i].HasPicture = true;
+    else
+      path = Themed("TEXTURES\\", Level.AddOnSet, number + ".H4G", "TEXTURES\\AddOn.H4G");
+    LoadThemeTexture(path, AddOnTextures[i]);
+  }
+
+  // Model stones, sockle, ground, stones.
+  {
+    std::string path = Themed("TEXTURES\\STONES\\", Level.ModelTexture, ".H4P", "");
+    if (path.empty()) path = Themed("TEXTURES\\STONES\\", Level.ModelTexture, ".H4G", "TEXTURES\\STONES\\NEUTRAL.H4G");
+    LoadThemeTexture(path, ModelStoneTexture);
+  }
+  LoadThemeTexture(Themed("TEXTURES\\", theme, "\\Sockle.H4G", "TEXTURES\\Sockle.H4G"), TextureSlot1);
+  GroundPicture = false;
+  {
+    std::string path = Themed("TEXTURES\\", theme, "\\Ground.H4P", "");
+    if (!path.empty())
+      GroundPicture = true;
+    else
+      path = Themed("TEXTURES\\", theme, "\\Ground.H4G", "TEXTURES\\Ground.H4G");
+    LoadThemeTexture(path, TextureSlot3);
+  }
+  LoadThemeTexture(Themed("TEXTURES\\STONES\\", Level.StoneTexture, ".H4G", "TEXTURES\\STONES\\DEFAULT.H4G"),
+                   TextureSlot2);
+
+  // Goal markers.
+  const std::string min = Level.UpsideDown ? "MinS.H4P" : "Min.H4P";
+  const std::string max = Level.UpsideDown ? "MaxS.H4P" : "Max.H4P";
+  LoadThemeTexture(Themed("TEXTURES\\", theme, "\\" + min, "TEXTURES\\" + min), MinGoalTexture);
+  LoadThemeTexture(Themed("TEXTURES\\", theme, "\\" + max, "TEXTURES\\" + max), MaxGoalTexture);
+
+  // The sockle and the ground wear their textures.
+  if (SockleModel && !SockleModel->Objects.empty()) SetObjectTexture(*SockleModel->Objects[0], TextureSlot1);
+  if (GroundModel && !GroundModel->Objects.empty()) SetObjectTexture(*GroundModel->Objects[0], TextureSlot3);
+
+  LoadThemeTexture(Themed("TEXTURES\\STONES\\", Level.SphereTexture, ".H4G", "TEXTURES\\STONES\\SPHERE.H4G"),
+                   SphereMapTexture);
+
+  // Distortion only where the render target exists.
+  if (RenderTargetReady && DistortionOn)
+    LoadThemeTexture(Themed("TEXTURES\\", theme, "\\DISORT.H4G", "TEXTURES\\DISORT.H4G"), DistortionTexture);
+  else
+    DistortionOn = false;
+
+  // Head-up panel: the theme's atlas with its own layout or the common one.
+  std::string panel = Themed("TEXTURES\\", theme, "\\ZEPO.H4P", "");
+  if (!panel.empty()) {
+    LoadThemeTexture(panel, PanelTexture, 1);
+    Game.LoadPanelLayout(Themed("TEXTURES\\", theme, "\\ZEPO.CFG", "TEXTURES\\ZEPO.CFG"));
+  } else {
+    LoadThemeTexture("TEXTURES\\ZEPO.H4P", PanelTexture, 1);
+    Game.LoadPanelLayout("TEXTURES\\ZEPO.CFG");
+  }
+
+  // Every sub-object of an add-on wears the add-on's texture.
+  for (int i = 1; i <= Level.AddOnCount; ++i)
+    if (AddOns[i].Model)
+      for (auto& o : AddOns[i].Model->Objects) SetObjectTexture(*o, AddOnTextures[i]);
+}
+
+}  // namespace
+
+void TMainGame::LoadTheme(bool Textures, bool Meshes, bool Fixed) {
+  if (Meshes) LoadThemeMeshes(Fixed);
+  if (Textures) LoadThemeTextures(*this, Fixed);
+}
+
+// ---- head-up panel: the layout file is read with the head-up display ----
+void TMainGame::LoadPanelLayout(const std::string& FileName) {}

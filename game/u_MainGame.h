@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/u_texture.h"
 #include "game/u_Variables.h"
 #include "physics/u_krBody.h"
 #include "physics/u_krMaterial.h"
@@ -179,10 +180,8 @@ extern std::uint16_t ModelMatchLimit;
 // Per stone position: the wobble transform put before the stone's matrix while WobblePlaced.
 extern TD3DXMatrix WobbleMatrices[MAX_STONES + 1];
 
-// The theme's models and textures the stones and goal markers are drawn with (nil: not drawn).
-extern std::unique_ptr<TVXModel> StoneModels[MAX_KINDS + 1];  // 1..15, by kind
-extern std::unique_ptr<TVXModel> GoalTopModel, GoalLeftModel, GoalRightModel;
-extern TVXTexture MinGoalTexture, MaxGoalTexture, SphereMapTexture;
+// The theme's models and textures the stones and goal markers are drawn with (nil: not drawn)
+// are declared with the theme below.
 
 // ---------------------------------------------------------------------------------------------
 // Game physics.
@@ -276,8 +275,6 @@ class TMainGame {
   std::int16_t StepLevelNumber(bool Forward);
   void LoadSettings();
   void SaveSettings();
-  // The level for the menu preview (PreviewOnly) or in full.
-  void LoadLevel(bool PreviewOnly);
 
   // Frames of the playing states.
   void FramePlay();
@@ -287,7 +284,61 @@ class TMainGame {
   void FrameLeaveGame();
   // Writes the player settings file at shutdown.
   void Finish();
+
+  // ---- level loading ----
+  // Loads level Level.Number of the levelset Levelsets[LevelsetIndex]. A missing level file
+  // changes nothing. A preview load reads the file (with its tutorial script) and applies fog,
+  // light, camera up vector and, with OnlyDefaultGraphics, the default look; a full load also
+  // rebuilds the material pairs, the ground and sockle bodies, the stone shapes, the gravity and
+  // the level's sounds. When the file does not parse, or a stone shape or a default ground,
+  // sockle or sound file is missing or unreadable, the loaded level stays exactly as it was
+  // (parameters, number, bodies, shapes and sounds) and LevelLoadError says why; it is empty
+  // after a load that went through.
+  void LoadLevel(bool PreviewOnly);
+  // The fixed default look in place of the level's own.
+  void ApplyDefaultGraphics();
+
+  // ---- theme loading ----
+  // The look of the loaded level: the mesh part (Meshes) and the texture part (Textures), each
+  // with its fixed assets when Fixed is set. The mesh part must run before the texture part of
+  // the same level. A missing default file or a file that cannot be read raises EFOpenError or
+  // EReadError naming it.
+  void LoadTheme(bool Textures, bool Meshes, bool Fixed);
+
+  // ---- head-up panel ----
+  // Reads the panel layout file (built with the head-up display).
+  void LoadPanelLayout(const std::string& FileName);
 };
+
+// ---------------------------------------------------------------------------------------------
+// Why the last level load stopped; empty when it went through.
+extern std::string LevelLoadError;
+
+// ---------------------------------------------------------------------------------------------
+// The theme: models, shadow volumes and textures of the loaded level (owned here; a new theme
+// load destroys each before making it again). Kinds index the per-kind arrays 1..15.
+extern TVXModel* TangramStoneModel;
+extern TVXModel *GoalTopModel, *GoalLeftModel, *GoalRightModel;
+extern TVXModel *SockleModel, *GroundModel, *SockleOutlineModel, *GroundOutlineModel;
+extern TShadowVolume* SockleShadowVolume;
+extern TVXModel* StoneModels[MAX_KINDS + 1];
+extern TVXModel* StoneBoundsModels[MAX_KINDS + 1];
+extern TVXModel* StoneOutlineModels[MAX_KINDS + 1];
+extern TShadowVolume* StoneShadowVolumes[MAX_KINDS + 1];
+extern TVXTexture BlackTexture, ParticleTexture;
+extern TVXTexture AddOnTextures[4];  // 1..3
+extern TVXTexture ModelStoneTexture, MinGoalTexture, MaxGoalTexture, SphereMapTexture, DistortionTexture;
+extern TVXTexture PanelTexture;
+extern bool GroundPicture;  // the ground texture is a picture with alpha (".H4P")
+
+// The sky box faces the theme load chose: Base + face letter + Ext, or Base + Ext on every face.
+struct TSkyBoxChoice {
+  std::string Base;
+  std::string Ext;
+  bool OneTexture = false;
+};
+// The file layer is asked only for what the level names: an empty name asks nothing.
+TSkyBoxChoice ChooseSkyBox(const std::string& SkyBoxName);
 
 extern TMainGame* MainGame;
 

@@ -31,3 +31,6 @@ std::uint8_t MusicChoice = 0;
 std::uint8_t ActiveMusicChoice = 0;
 std::uint8_t MenuLineCount = 0;
 std::int8_t BrightnessStep = 0;
+bool RenderTargetReady = false;
+std::uint8_t SoundCount = 0;
+TVXTexture TextureSlot3;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/u_texture.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/vcl/vcl_classes.h"
 
@@ -292,3 +293,12 @@ extern std::uint8_t MusicChoice;
 extern std::uint8_t ActiveMusicChoice;  // the music actually playing, 0 none
 extern std::uint8_t MenuLineCount;      // menu and head-up lines in use
 extern std::int8_t BrightnessStep;
+
+// The off-screen target of the distortion pass exists (made by the start-up checks).
+extern bool RenderTargetReady;
+// Sound-effect files found at start-up: S0 .. S(SoundCount - 1) are in sound slots 2 ..
+// SoundCount + 1.
+extern std::uint8_t SoundCount;
+// The ground texture of the loaded theme (TextureSlot1 and TextureSlot2, with the engine's
+// pictures, hold its sockle and stone textures).
+extern TVXTexture TextureSlot3;

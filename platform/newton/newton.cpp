@@ -436,6 +436,19 @@ void NewtonMaterialSetDefaultCollidable(const NewtonWorld* cw, int id0, int id1,
   const_cast<NewtonWorld*>(cw)->SetPair(id0, id1, [&](PairMaterial& p) { p.collidable = state != 0; });
 }
 
+bool NewtonMaterialGetDefaultPair(const NewtonWorld* cw, int id0, int id1, NewtonMaterialPairDefaults* out) {
+  auto* w = const_cast<NewtonWorld*>(cw);
+  if (!w || !out || !w->ValidGroup(id0) || !w->ValidGroup(id1)) return false;
+  const PairMaterial& p = w->Pair(id0, id1);
+  out->collidable = p.collidable;
+  out->staticFriction = p.staticFriction;
+  out->kineticFriction = p.kineticFriction;
+  out->elasticity = p.elasticity;
+  out->softness = p.softness;
+  out->userData = p.userData;
+  return true;
+}
+
 void NewtonMaterialSetDefaultFriction(const NewtonWorld* cw, int id0, int id1, dFloat staticFriction,
                                       dFloat kineticFriction) {
   if (!Finite(staticFriction) || !Finite(kineticFriction)) return;

@@ -69,6 +69,14 @@ void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int i
                                         NewtonContactBegin begin, NewtonContactProcess process,
                                         NewtonContactEnd end);
 void* NewtonMaterialGetMaterialPairUserData(const NewtonMaterial* material);
+// Read-back of a pair's defaults as they were last set (this layer's own; for diagnostics and
+// tests). False for a group that does not exist.
+struct NewtonMaterialPairDefaults {
+  bool collidable = true;
+  dFloat staticFriction = 0, kineticFriction = 0, elasticity = 0, softness = 0;
+  void* userData = nullptr;
+};
+bool NewtonMaterialGetDefaultPair(const NewtonWorld* world, int id0, int id1, NewtonMaterialPairDefaults* out);
 
 // The contact in progress (inside process). Speeds are of body0 relative to body1; the normal
 // points towards body0.

@@ -90,10 +90,26 @@ std::string ResolvePath(const std::string& logical) {
   return path.empty() ? "." : path;
 }
 
-bool FileExists(const std::string& logical) { return IsKind(ResolvePath(logical), false); }
+namespace {
+TFileObserver& Observer() {
+  static TFileObserver observer;
+  return observer;
+}
+void Notify(TFileQuery query, const std::string& logical) {
+  if (Observer()) Observer()(query, logical);
+}
+}  // namespace
+
+void SetFileObserver(TFileObserver observer) { Observer() = std::move(observer); }
+
+bool FileExists(const std::string& logical) {
+  Notify(TFileQuery::Exists, logical);
+  return IsKind(ResolvePath(logical), false);
+}
 bool DirectoryExists(const std::string& logical) { return IsKind(ResolvePath(logical), true); }
 
 std::vector<std::uint8_t> LoadFileBytes(const std::string& logical) {
+  Notify(TFileQuery::Read, logical);
   std::string path = ResolvePath(logical);
   if (!IsKind(path, false)) throw EFOpenError(logical);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

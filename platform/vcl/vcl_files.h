@@ -3,6 +3,7 @@
 // to ASCII case as the Windows file system did.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 std::string ResolvePath(const std::string& logical);
 
 bool FileExists(const std::string& logical);
+
+// Every question the program asks the file layer about a data file: whether it exists
+// (FileExists) and reading it whole (LoadFileBytes), with the logical path as the caller wrote
+// it. An observer (one at a time; nullptr removes it) sees each, in order, before it is answered.
+enum class TFileQuery { Exists, Read };
+using TFileObserver = std::function<void(TFileQuery, const std::string& logical)>;
+void SetFileObserver(TFileObserver Observer);
 bool DirectoryExists(const std::string& logical);
 
 // The whole file; raises EFOpenError when it cannot be opened or read.

@@ -7,15 +7,22 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "engine/u_Encrypt.h"
 #include "engine/u_input.h"
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
+#include "platform/vcl/vcl_files.h"
 #include "platform/vcl/vcl_random.h"
+#include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/col_writer.h"
 #include "tools/mkdata/mk_3ds.h"
 #include "tools/mkdata/sound_synth.h"
@@ -29,6 +36,10 @@ struct TTestKind {
 };
 
 class TPlayFixture : public ::testing::Test {
+ private:
+  std::string Dir_, OldDir_;
+  TStringList Sets_;
+
  protected:
   TMainGame Game;
   TVXEngine* EngineObject = nullptr;
@@ -76,10 +87,14 @@ class TPlayFixture : public ::testing::Test {
     SockleBounds.Vertices = SampleSockle().Objects[0].Vertices;
     Game.CreatePhysicsWorld();
     BuildLevelBodies();
+    GameState = 20;
   }
 
   void TearDown() override {
     Game.FreePhysicsWorld();
+    Levelsets = nullptr;
+    SetCurrentDir(OldDir_);
+    std::filesystem::remove_all(Dir_);
     Engine = nullptr;
     delete EngineObject;  // with the input engine
     MusicEngine = nullptr;
@@ -220,35 +235,44 @@ class TPlayFixture : public ::testing::Test {
     return TKRCollision::CreateFromStream(PhysicsWorld->GetHandle(), std::move(s), "test shape");
   }
 
-  // What a full level load makes: the three pairs with their contact watchers, the ground and
-  // the sockle.
+  // A full level load of a sample level on the sample shapes, with the pair values and the
+  // resting sockle the play tests are written for; the level parameters stay those set up above.
   void BuildLevelBodies() {
-    const int stones = StoneMaterial->GetGroupID();
-    struct {
-      TKRMaterial* m;
-      TWKEvent* e;
-    } pairs[] = {{StoneMaterial.get(), StoneContactEvent.get()},
-                 {GroundMaterial.get(), GroundContactEvent.get()},
-                 {SockleMaterial.get(), StoneContactEvent.get()}};
-    for (auto& p : pairs) {
-      p.m->SetFriction(stones, 0.9f, 0.7f);
-      p.m->SetElasticity(stones, 0.05f);
-      p.m->SetSoftness(stones, 0.1f);
-      p.m->SetCollidable(stones, true);
-      p.m->SetCollisionEvent(stones, p.e);
+    Dir_ = (std::filesystem::temp_directory_path() / ("skelvane_play_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(Dir_);
+    {
+      TDataWriter w(Dir_);
+      WriteSampleCollisions(w);
+      std::vector<std::string> lines = SampleLevelFiles()[1].second;
+      const char* pairs[12] = {"0.9", "0.7", "0.05", "0.1", "0.9", "0.7", "0.05", "0.1", "0.9", "0.7", "0.05", "0.1"};
+      for (int i = 0; i < 12; ++i) lines[static_cast<std::size_t>(4 + i)] = pairs[i];
+      auto mass = std::find(lines.begin(), lines.end(), "Sockle mass, preview picture, shadow alpha");
+      ASSERT_NE(mass, lines.end());
+      *(mass + 1) = "0";
+      w.WriteLines("LEVELS\\PLAY\\1.LVL", lines);
     }
-    auto ground = Collision(SampleGroundCol());
-    GroundBody = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), ground->GetCollision());
-    GroundBody->SetEvent(GravityEvent.get());
-    GroundBody->SetMassMatrix(0, 1, 1, 1);
-    GroundBody->SetAutoFreeze(false);
-    GroundBody->SetMaterialGroupID(GroundMaterial->GetGroupID());
-    auto sockle = Collision(SampleSockleCol());
-    SockleBody = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), sockle->GetCollision());
-    SockleBody->SetEvent(GravityEvent.get());
-    SockleBody->SetMassMatrix(0, 1, 1, 1);
-    SockleBody->SetAutoFreeze(false);
-    SockleBody->SetMaterialGroupID(SockleMaterial->GetGroupID());
+    OldDir_ = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(Dir_));
+    Sets_.Clear();
+    Sets_.Add("PLAY");
+    Levelsets = &Sets_;
+    LevelsetIndex = 0;
+    SoundCount = 0;  // the level keeps the test's sounds
+    AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    OnlyDefaultGraphics = false;
+    const TLevelParams wanted = LevelParams;
+    const TTutorialState tutorial = Tutorial;
+    const bool intro = CameraIntro;
+    Level.Number = 1;
+    Game.LoadLevel(false);
+    ASSERT_EQ(LevelLoadError, "");
+    ASSERT_NE(GroundBody, nullptr);
+    ASSERT_NE(SockleBody, nullptr);
+    for (auto& c : KindCollisions) c.reset();
+    LevelParams = wanted;
+    Level.Number = 1;
+    Tutorial = tutorial;
+    CameraIntro = intro;
     GravityEvent->SetGravity(Level.Gravity);
   }
 };

@@ -18,6 +18,7 @@ struct TSampleKind {
 };
 
 struct TSampleLevel {
+  const char* Set;
   int Number;
   const char* TitleEn;
   const char* TitleDe;
@@ -36,6 +37,12 @@ struct TSampleLevel {
   bool NoRepeat = false;
   int RequiredStones = 1;
   const char* AddOnSet = "";         // empty: no add-ons
+  // The theme: ground, texture theme, sound set (empty: the defaults), sky box, mesh letters.
+  const char* Ground = "";
+  const char* Theme = "PLASTIC";
+  const char* SoundSet = "";
+  const char* SkyBox = "DEFAULT";
+  const char* MeshLetters = "DY";
   std::vector<std::string> Events{};  // add-on event lines
   std::vector<int> Stones{};  // kinds; in an ascending level a negative entry marks the repeat
   int StartPoints = 0;
@@ -102,10 +109,10 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   add("Ground, add-ons, texture theme, sound set, music, sky spin, sky rotation");
 
   // B5
-  add("");  // ground: the default ground
+  add(lv.Ground);
   add(lv.AddOnSet);
-  add("PLASTIC");
-  add("");  // the default sounds
+  add(lv.Theme);
+  add(lv.SoundSet);
   add("DEFAULT");
   for (const char* v : {"0", "0.02", "0", "0", "0", "0"}) add(v);
   add("Gravity");
@@ -141,7 +148,7 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   add("Next stone: calm speed, delay, mesh letters, stone limit");
   add("0.2");
   add("500");
-  add("DY");
+  add(lv.MeshLetters);
   add(I(lv.StoneLimit));
   add("Ascending, distortion camera z, failure message by reason");
   add(lv.Ascending ? "True" : "False");
@@ -235,7 +242,7 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   add("0");
   add("1.01");
   add("2");
-  add("DEFAULT");
+  add(lv.SkyBox);
   add("0");
   add("0");
   add("DEFAULT");
@@ -258,7 +265,7 @@ const TSampleKind kCylinder{SHAPE_CYLINDER, "1.5", 2, 0, 255, 0, 255, 20};
 std::vector<TSampleLevel> SampleLevels() {
   std::vector<TSampleLevel> levels;
 
-  TSampleLevel tut{0, "First Steps", "Erste Schritte", {kBox}};
+  TSampleLevel tut{"STANDARD", 0, "First Steps", "Erste Schritte", {kBox}};
   tut.MinHeight = "3";
   tut.StoneLimit = -4;
   tut.RequiredStones = 3;
@@ -269,7 +276,7 @@ std::vector<TSampleLevel> SampleLevels() {
   tut.SolvedDe = "Gut gemacht!;;;0";
   levels.push_back(tut);
 
-  TSampleLevel l1{1, "Up High", "Hoch hinaus", {kBox, kBar}};
+  TSampleLevel l1{"STANDARD", 1, "Up High", "Hoch hinaus", {kBox, kBar}};
   l1.MinHeight = "4";
   l1.StoneLimit = 12;
   l1.RequiredStones = 4;
@@ -281,7 +288,7 @@ std::vector<TSampleLevel> SampleLevels() {
   l1.SolvedDe = "Hoch genug!;;;0";
   levels.push_back(l1);
 
-  TSampleLevel l2{2, "Wide Arms", "Weite Arme", {kL, kT, kBox}};
+  TSampleLevel l2{"STANDARD", 2, "Wide Arms", "Weite Arme", {kL, kT, kBox}};
   l2.MinLeft = "-2.5";
   l2.MinRight = "2.5";
   l2.StoneLimit = 15;
@@ -300,7 +307,7 @@ std::vector<TSampleLevel> SampleLevels() {
   l2.SolvedDe = "Breit genug!;;;0";
   levels.push_back(l2);
 
-  TSampleLevel l3{3, "Steady Hands", "Ruhige Hand", {kBox, kCylinder, kBar}};
+  TSampleLevel l3{"STANDARD", 3, "Steady Hands", "Ruhige Hand", {kBox, kCylinder, kBar}};
   l3.SpeedLimit = "0.05";
   l3.MinHeight = "3";
   l3.MaxHeight = "5";
@@ -315,7 +322,7 @@ std::vector<TSampleLevel> SampleLevels() {
   l3.SolvedDe = "Felsenfest!;;;0";
   levels.push_back(l3);
 
-  TSampleLevel l4{4, "Stairway", "Treppe", {kBox, kBar}};
+  TSampleLevel l4{"STANDARD", 4, "Stairway", "Treppe", {kBox, kBar}};
   l4.Ascending = true;
   l4.RequiredStones = 5;
   l4.Stones = {2, 1, -1, 2, 1};
@@ -325,6 +332,25 @@ std::vector<TSampleLevel> SampleLevels() {
   l4.SolvedDe = "Die Treppe hinauf!;;;0";
   levels.push_back(l4);
 
+  // A level of the partial theme DUNE: most of its files are missing and fall back.
+  TSampleLevel dune{"DUNE", 1, "Dunes", "D\xFCnen", {kBox, kBar}};
+  dune.MinHeight = "3";
+  dune.StoneLimit = 12;
+  dune.RequiredStones = 3;
+  dune.Stones = {1, 2};
+  dune.Ground = "DUNE";
+  dune.AddOnSet = "DUNE";
+  dune.Events = {"100;0;20;10;True;", "80;20;0;0;False;"};
+  dune.Theme = "DUNE";
+  dune.SoundSet = "DUNE";
+  dune.SkyBox = "DUNE";
+  dune.MeshLetters = "KQ";
+  dune.StartEn = {"Sand everywhere.;;;0"};
+  dune.StartDe = {"\xDC" "berall Sand.;;;0"};
+  dune.SolvedEn = "Built on sand!;;;0";
+  dune.SolvedDe = "Auf Sand gebaut!;;;0";
+  levels.push_back(dune);
+
   return levels;
 }
 
@@ -333,7 +359,7 @@ std::vector<TSampleLevel> SampleLevels() {
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles() {
   std::vector<std::pair<std::string, std::vector<std::string>>> files;
   for (const TSampleLevel& lv : SampleLevels())
-    files.emplace_back("LEVELS\\STANDARD\\" + std::to_string(lv.Number) + ".LVL", LevelLines(lv));
+    files.emplace_back("LEVELS\\" + std::string(lv.Set) + "\\" + std::to_string(lv.Number) + ".LVL", LevelLines(lv));
   return files;
 }
 

@@ -127,6 +127,11 @@ void WriteSounds(TDataWriter& w) {
   };
   for (std::size_t n = 0; n < effects.size(); ++n)
     w.WriteAsset("SOUNDS\\S" + std::to_string(n) + ".H4V", Effect(effects[n]));
+  // The level loop of the sound set DUNE, its only file: every other slot keeps the default.
+  w.WriteAsset("SOUNDS\\DUNE\\S12.H4V", Effect([&](TSignal& s) {
+    AddTone(s, R, 0, 2.0, 98, 98, 0.15, 0.1);
+    AddTone(s, R, 0, 2.0, 147, 147, 0.1, 0.1);
+  }));
   w.WriteAsset("SOUNDS\\X.H4V", Effect([&](TSignal& s) { AddClick(s, R, 0, 0.02, 0.3, 15); }));
   w.WriteAsset("SOUNDS\\WIN.H4V", Effect([&](TSignal& s) {
                  const double notes[] = {523, 659, 784, 1047};

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     WriteSampleCollisions(w);
     WriteSampleLevels(w);
     WritePictures(w);
+    WriteTheme(w);
     WriteSounds(w);
     WriteFonts(w);
     WriteFileList(w);  // last: it names everything written before it

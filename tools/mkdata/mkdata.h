@@ -57,6 +57,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles()
 void WritePictures(TDataWriter& w);       // pictures and textures (PNG)
 // A PNG file of width x height pixels with 3 (RGB) or 4 (RGBA) channels, rows top first.
 TBytes EncodePng(int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
+// The rest of the sample theme (stone mesh variants, comix meshes, plain sky, panel) and the
+// partial theme DUNE with its level-set sounds.
+void WriteTheme(TDataWriter& w);
 void WriteSounds(TDataWriter& w);         // sound effects, music and MUSIC.TXT
 // The sample bitmap font set: its texture (RGBA, rows top first) and its metrics lines.
 struct TSampleFontSet {
