@@ -18,6 +18,7 @@ TVXTexture BackgroundTexture;
 TVXTexture NextBackgroundTexture;
 TVXTexture TextureSlot1;
 TVXTexture TextureSlot2;
+TVXTexture TextureSlot3;
 
 namespace {
 

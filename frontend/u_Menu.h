@@ -127,6 +127,12 @@ class TMenu {
   void LayoutItemsY(const std::string& Layout);
   void DefineItems(const std::string& Layout);
   void SetWrapItems(const std::string& Layout);
+
+  // Drawing the menu state, inside the caller's sprite batch (DrawFps: after it, engine font).
+  void DrawItems();
+  void DrawHighlightBox();
+  void DrawMenuPictures();
+  void DrawFps();
 };
 
 // Stores the values of a font set's metrics file (its lines) into the font variables, with the
@@ -141,6 +147,7 @@ std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::u
 extern TMenu* Menu;
 extern TLine MenuLines[26];  // lines 1..25; 0 is unused (MenuLineCount is with the game variables)
 extern TMenuTransition MenuTransition;
+extern std::uint8_t HoveredLine;  // the hovered line 1..25, 0 = none
 extern bool KeyHit[256];  // press edges by DirectInput key code (1 Escape, 57 Space)
 extern std::uint8_t MeshSet;
 extern std::uint8_t TextureSet;
