@@ -18,7 +18,6 @@ TVXTexture BackgroundTexture;
 TVXTexture NextBackgroundTexture;
 TVXTexture TextureSlot1;
 TVXTexture TextureSlot2;
-TVXTexture TextureSlot3;
 
 namespace {
 

@@ -40,5 +40,3 @@ extern TVXTexture NextBackgroundTexture;
 // The level preview picture and its corner frame, drawn over the level menu's background.
 extern TVXTexture TextureSlot1;
 extern TVXTexture TextureSlot2;
-// The small corner frame of the main menu's preview (and the theme's ground texture in a level).
-extern TVXTexture TextureSlot3;
