@@ -35,12 +35,6 @@ void FreeAndNil(T*& p) {
   p = nullptr;
 }
 
-void StopMusicAndSounds() {
-  if (!MusicEngine) return;
-  MusicEngine->StopOgg(1);
-  for (int i = 1; i <= MusicEngine->SoundCount + 1; ++i) MusicEngine->StopSegment(i);
-}
-
 // Lays out the player line of the level menu again after a key.
 void LayOutPlayerLine() {
   Menu->LayoutItemsX("11-11,");

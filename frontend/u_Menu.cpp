@@ -112,13 +112,13 @@ std::string TrimLeadingZeros(const std::string& s) {
 
 std::string Last(const std::string& s, std::size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
 
-void StopAllSounds() {
+}  // namespace
+
+void StopMusicAndSounds() {
   if (!MusicEngine) return;
   MusicEngine->StopOgg(1);
   for (int i = 1; i <= MusicEngine->SoundCount + 1; ++i) MusicEngine->StopSegment(i);
 }
-
-}  // namespace
 
 std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::uint32_t width, std::uint32_t height) {
   std::string bits = fullscreen ? Last("0" + std::to_string(bitsPerPixel), 2) : "99";
@@ -317,7 +317,7 @@ void TMenu::ApplyDisplayMode(const std::string& Mode, bool Initial) {
       ((!Engine->Fullscreen && windowed) ||
        (Engine->Fullscreen && !windowed && std::atoi(depth.c_str()) == Engine->BitsPerPixel)))
     return;
-  StopAllSounds();
+  StopMusicAndSounds();
   Engine->Left = width > DesktopWidth ? 0 : (DesktopWidth - width) / 2;
   Engine->Top = height > DesktopHeight ? 0 : (DesktopHeight - height) / 2;
   if (windowed)

@@ -141,6 +141,9 @@ class TMenu {
 // changes, Error names the line and the result is false.
 bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error);
 
+// Stops music slot 1 and sound slots 1 to SoundCount + 1.
+void StopMusicAndSounds();
+
 // The display-mode string of a mode: BB (depth, "99" windowed), WWWW, HHHH.
 std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::uint32_t width, std::uint32_t height);
 

@@ -572,24 +572,27 @@ std::unique_ptr<TKRBody> SockleBody, GroundBody;
 std::unique_ptr<TKRBody> HeldStoneBody;
 TKRVector ZeroVector{0, 0, 0};
 
-float TMeshBounds::LowestY(const TD3DXMatrix& Matrix, float Start) const {
-  float y = Start;
-  for (const TD3DXVector3& v : Vertices) {
+namespace {
+
+// The lowest (Highest false) or highest height of the vertices placed by Matrix, from Start.
+float ExtremeY(const std::vector<TD3DXVector3>& vertices, const TD3DXMatrix& matrix, float start, bool highest) {
+  float y = start;
+  for (const TD3DXVector3& v : vertices) {
     TD3DXVector3 p;
-    D3DXVec3TransformCoord(&p, &v, &Matrix);
-    y = std::min(y, p.y);
+    D3DXVec3TransformCoord(&p, &v, &matrix);
+    y = highest ? std::max(y, p.y) : std::min(y, p.y);
   }
   return y;
 }
 
+}  // namespace
+
+float TMeshBounds::LowestY(const TD3DXMatrix& Matrix, float Start) const {
+  return ExtremeY(Vertices, Matrix, Start, false);
+}
+
 float TMeshBounds::HighestY(const TD3DXMatrix& Matrix, float Start) const {
-  float y = Start;
-  for (const TD3DXVector3& v : Vertices) {
-    TD3DXVector3 p;
-    D3DXVec3TransformCoord(&p, &v, &Matrix);
-    y = std::max(y, p.y);
-  }
-  return y;
+  return ExtremeY(Vertices, Matrix, Start, true);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include "tests/pixel/pixel_readback.h"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -15,13 +17,6 @@
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
-Rgb Pixel(int x, int y) {
-  unsigned char p[4] = {};
-  glReadPixels(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
 
 void ExpectNear(const Rgb& got, const Rgb& want, int tol, const std::string& where) {
   for (int i = 0; i < 3; ++i)

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "tests/pixel/pixel_readback.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -10,14 +12,6 @@
 #include "engine/vx_engine.h"
 
 namespace {
-
-std::array<int, 3> Pixel(int x, int y) {
-  GLint vp[4];
-  glGetIntegerv(GL_VIEWPORT, vp);
-  unsigned char p[4] = {};
-  glReadPixels(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
 
 void ExpectGrey(std::array<int, 3> p, int value, const std::string& what) {
   for (int c : p) EXPECT_NEAR(c, value, 1) << what;

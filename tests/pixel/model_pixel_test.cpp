@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include "tests/pixel/pixel_readback.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,13 +21,6 @@
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
-Rgb Pixel(int x, int y) {
-  unsigned char p[4] = {};
-  glReadPixels(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
 
 std::string Str(const Rgb& c) { return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")"; }
 

@@ -1,6 +1,8 @@
 // Sprites, pictures and text on a real window and the OpenGL device, read back from the frame.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include "tests/pixel/pixel_readback.h"
 #include <unistd.h>
 
 #include <array>
@@ -15,23 +17,8 @@
 
 namespace {
 
-using Rgb = std::array<int, 3>;
 const Rgb kGrey{128, 128, 128}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
     kWhite{255, 255, 255};
-
-Rgb Pixel(int x, int y) {
-  unsigned char p[4] = {};
-  glReadPixels(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
-
-::testing::AssertionResult Near(const Rgb& got, const Rgb& want, int tolerance, const std::string& where) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(got[i] - want[i]) > tolerance)
-      return ::testing::AssertionFailure() << where << ": got (" << got[0] << "," << got[1] << "," << got[2]
-                                           << ") want (" << want[0] << "," << want[1] << "," << want[2] << ")";
-  return ::testing::AssertionSuccess();
-}
 
 // A texture of w x h from f(x, y) -> RGBA, through the PNG loader.
 TVXTexture MakeTexture(int w, int h, const std::function<std::array<int, 4>(int, int)>& f) {
