@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     WriteTheme(w);
     WriteSounds(w);
     WriteFonts(w);
+    WriteMenuData(w);
     WriteFileList(w);  // last: it names everything written before it
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());

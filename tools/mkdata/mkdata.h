@@ -69,4 +69,5 @@ struct TSampleFontSet {
 };
 TSampleFontSet BuildSampleFontSet();
 void WriteFonts(TDataWriter& w);          // FONTS.TXT and the font set it names
+void WriteMenuData(TDataWriter& w);       // loading, menu and cursor pictures, languages, INFOS
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
