@@ -64,7 +64,7 @@ void TMainGame::UpdateHeldStone() {
   TD3DXMatrix& T = HeldStoneTarget;
 
   // The hand: mouse, height limit above the tower, swing.
-  if (GameState == 20 && heldOnEntry) {
+  if (GameState == GS_PLAY && heldOnEntry) {
     const float s = CameraDistance / 80;
     if (!LevelSolved && MoveEnabled && !CameraIntro && input) {
       T.m[3][0] += input->MouseDX() * s * 0.05f * Level.MouseSignX;

@@ -14,13 +14,6 @@ std::string Excerpt(const std::string& text) {
   return "\"" + s + "\"";
 }
 
-std::string TrimBlanks(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
 bool EqualsNoCase(const std::string& a, const char* b) { return SameTextAscii(a, b); }
 
 }  // namespace
@@ -85,11 +78,6 @@ bool ReadLevelBool(const std::string& text, bool& value) {
   return false;
 }
 
-bool IsSafeLevelName(const std::string& name) {
-  return name.find('\\') == std::string::npos && name.find('/') == std::string::npos &&
-         name.find("..") == std::string::npos;
-}
-
 namespace {
 
 // Typed access to the lines of one level file; every failure names the line.
@@ -109,7 +97,7 @@ class TLevelLines {
   std::int64_t Integer(std::int64_t k, std::int64_t lo, std::int64_t hi) const {
     const std::string& t = Text(k);
     std::int64_t v = 0;
-    if (!ReadLevelInt(TrimBlanks(t), v)) Fail(k, Excerpt(t) + " is not an integer");
+    if (!ReadLevelInt(Trim(t), v)) Fail(k, Excerpt(t) + " is not an integer");
     if (v < lo || v > hi)
       Fail(k, Excerpt(t) + " is outside the range " + std::to_string(lo) + " to " + std::to_string(hi));
     return v;
@@ -126,19 +114,19 @@ class TLevelLines {
   float Float(std::int64_t k) const {
     const std::string& t = Text(k);
     float v = 0;
-    if (!ReadLevelFloat(TrimBlanks(t), v)) Fail(k, Excerpt(t) + " is not a number (the decimal separator is \".\")");
+    if (!ReadLevelFloat(Trim(t), v)) Fail(k, Excerpt(t) + " is not a number (the decimal separator is \".\")");
     return v;
   }
 
   bool Bool(std::int64_t k) const {
     const std::string& t = Text(k);
     bool v = false;
-    if (!ReadLevelBool(TrimBlanks(t), v)) Fail(k, Excerpt(t) + " is not True, False or a number");
+    if (!ReadLevelBool(Trim(t), v)) Fail(k, Excerpt(t) + " is not True, False or a number");
     return v;
   }
   bool BoolOr(std::int64_t k, bool fallback) const {
     bool v = false;
-    return ReadLevelBool(TrimBlanks(Text(k)), v) ? v : fallback;
+    return ReadLevelBool(Trim(Text(k)), v) ? v : fallback;
   }
 
   std::string Name(std::int64_t k) const { return Text(k).substr(0, 255); }
@@ -238,7 +226,7 @@ void ParseLevelLines(const TStringList& Lines, const std::string& FileName, cons
   lv.TextureTheme = r.ThemeName(B5 + 2);
   lv.SoundSet = r.ThemeName(B5 + 3);
   std::string music = r.PathName(B5 + 4);
-  p.MusicChanged = UpperCaseAscii(TrimBlanks(lv.MusicName)) != UpperCaseAscii(TrimBlanks(music));
+  p.MusicChanged = UpperCaseAscii(Trim(lv.MusicName)) != UpperCaseAscii(Trim(music));
   lv.MusicName = music;
   for (int i = 0; i < 3; ++i) lv.SkySpin[i] = r.Float(B5 + 5 + i);
   for (int i = 0; i < 3; ++i) lv.SkyRotation[i] = r.Float(B5 + 8 + i);

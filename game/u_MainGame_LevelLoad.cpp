@@ -1,4 +1,5 @@
 #include "game/u_MainGame.h"
+#include "engine/u_error.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -175,7 +176,7 @@ void TMainGame::LoadLevel(bool PreviewOnly) {
     std::copy(std::begin(previousAddOns), std::end(previousAddOns), std::begin(AddOns));
     Tutorial.ResumeStep = previousResume;
     LevelLoadError = e.Message();
-    std::fprintf(stderr, "Skelvane: the level %s was not loaded: %s\n", (base + ".LVL").c_str(), LevelLoadError.c_str());
+    ReportError("the level " + base + ".LVL was not loaded: " + LevelLoadError);
     return;
   }
   LevelLoadError.clear();
@@ -220,8 +221,8 @@ void TMainGame::LoadLevel(bool PreviewOnly) {
   if (MusicEngine)
     for (const auto& [path, slot] : files.Sounds)
       if (FAILED(MusicEngine->LoadSegment(path, slot, 1, AssetKeyBase, false, true)))
-        std::fprintf(stderr, "Level %d: the sound %s could not be loaded into slot %d\n", Level.Number, path.c_str(),
-                     slot);
+        ReportError("level " + std::to_string(Level.Number) + ": the sound " + path + " could not be loaded into slot " +
+                    std::to_string(slot));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_MainGame_internal.h"
 #include "platform/vcl/vcl_random.h"
 #include "platform/win32/win32.h"

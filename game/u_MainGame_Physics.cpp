@@ -86,7 +86,7 @@ void TMainGame::CreateHeldStone() {
 void TMainGame::DropStone() {
   if (!DropArmed || !HeldStoneBody) return;  // nothing is held: nothing can be dropped
   const bool touched = StoneContactEvent->HasTouched();
-  if (!touched && !KeyHeld(KEY_SPACE)) return;
+  if (!touched && !KeyHeld(DIK_SPACE)) return;
   const int k = KindAt(PlacedCount + 1);
   if (!IsPlayableKind(k)) return;
 

@@ -1,4 +1,5 @@
 #include "game/u_MainGame.h"
+#include "engine/u_error.h"
 
 #include <algorithm>
 #include <charconv>
@@ -135,7 +136,7 @@ void TMainGame::SaveRecord() {
     ForceDirectories(ExtractFilePath(file));
     Encrypt->SaveStringList(file, 0, lines, DataKeyBase, false, true);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "Skelvane: the record was not saved: %s\n", e.what());
+    ReportError(std::string("the record was not saved: ") + e.what());
   }
 }
 
@@ -350,6 +351,6 @@ void TMainGame::SaveSettings() {
   try {
     Encrypt->SaveStringList(file, 0, cfg, DataKeyBase, false, true);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "Skelvane: the player settings were not saved: %s\n", e.what());
+    ReportError(std::string("the player settings were not saved: ") + e.what());
   }
 }

@@ -7,7 +7,7 @@
 #include "engine/u_music.h"
 #include "engine/u_vxmodel.h"
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_MainGame_internal.h"
 
 using namespace main_game_internal;

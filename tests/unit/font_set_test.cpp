@@ -8,7 +8,7 @@
 
 #include "engine/u_Encrypt.h"
 #include "engine_fixture.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "tools/mkdata/mkdata.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "platform/d3dx8/d3dx8core.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 
 namespace {
