@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TMenuText {
  public:
@@ -31,8 +32,6 @@ constexpr std::uint8_t MANUAL_LAST_PAGE = 3;
 constexpr int INFO_PAGE_LINES = 13;
 extern std::uint8_t InfoKind;
 extern std::uint8_t InfoPage;
-// The manual was opened on the way into a game: its last page starts the game.
-extern bool ManualBeforeStart;
 // The font of the line whose click opened the screen (0: not opened by a click on a line).
 extern std::uint8_t ClickedLineFont;
 // The frame-rate display is on (Shift+I).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/u_Effects.h"
+#include "engine/u_Encrypt.h"
 #include "engine/u_texture.h"
 #include "engine/vx_engine.h"
 #include "frontend/u_CheckSystem.h"
@@ -17,7 +18,6 @@
 TMenuText* MenuText = nullptr;
 std::uint8_t InfoKind = 0;
 std::uint8_t InfoPage = 0;
-bool ManualBeforeStart = false;
 std::uint8_t ClickedLineFont = 0;
 bool ShowFps = false;
 

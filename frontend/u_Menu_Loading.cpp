@@ -45,6 +45,25 @@ void Step(const char* what, Fn run) {
 
 }  // namespace
 
+namespace {
+
+// The end of the loading: the menu music, the first screen and its background.
+void FinishLoading() {
+  if (MusicChoice > 0) Menu->PlayMenuMusic();
+  if (FileExists(SETTINGS_FILE) || LanguageCount == 1) {
+    CurrentMenu = MENU_MAIN;
+    Effects->StartTransition(FileExists("GRAPHICS\\M-1.H4G") ? "M-1.H4G" : "DEFAULT.H4G", 3, 500, 0, false);
+  } else {
+    CurrentMenu = MENU_LANGUAGE;
+    Effects->StartTransition(FileExists("GRAPHICS\\LANGUAGE.H4G") ? "LANGUAGE.H4G" : "DEFAULT.H4G", 2, 1500, 4, false);
+  }
+  MenuText->BuildMenu(true);
+  if (SoundOn && EffectType > 0 && Effects->Sound > 0) PlaySound(Effects->Sound + 1);
+  GameState = GS_MENU;
+}
+
+}  // namespace
+
 const TLoadingStep LoadingSteps[] = {
     {10, "list files", [] { Menu->ReadListFiles(); }},
     {20, "menu defaults", [] { Menu->InitDefaults(); }},
@@ -57,7 +76,6 @@ const TLoadingStep LoadingSteps[] = {
     {70, "physics world", [] { MainGame->CreatePhysicsWorld(); }},
     {75, "level preview", [] { MainGame->LoadLevel(true); }},
     {80, "theme meshes", [] { MainGame->LoadTheme(false, true, true); }},
-    {90, "silhouette stones", [] { MainGame->LoadSilhouetteStones(); }},
     {95, "theme textures", [] { MainGame->LoadTheme(true, false, true); }},
     {97, "render state", [] { Engine->Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE); }},
     {98, "font set",
@@ -100,24 +118,6 @@ void TMenu::RunLoadingFrame() {
   sprites->EndDraw();
 }
 
-namespace {
-
-// The end of the loading: the menu music, the first screen and its background.
-void FinishLoading() {
-  if (MusicChoice > 0) PlayMenuMusic();
-  if (FileExists(SETTINGS_FILE) || LanguageCount == 1) {
-    CurrentMenu = MENU_MAIN;
-    Effects->StartTransition(FileExists("GRAPHICS\\M-1.H4G") ? "M-1.H4G" : "DEFAULT.H4G", 3, 500, 0, false);
-  } else {
-    CurrentMenu = MENU_LANGUAGE;
-    Effects->StartTransition(FileExists("GRAPHICS\\LANGUAGE.H4G") ? "LANGUAGE.H4G" : "DEFAULT.H4G", 2, 1500, 4, false);
-  }
-  MenuText->BuildMenu(true);
-  if (SoundOn && EffectType > 0 && Effects->Sound > 0) PlaySound(Effects->Sound + 1);
-  GameState = GS_MENU;
-}
-
-}  // namespace
 
 void TMenu::LoadSounds(bool WithSlot1) {
   if (!SoundAvailable || !MusicEngine) return;

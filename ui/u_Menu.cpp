@@ -30,7 +30,8 @@ std::uint8_t LastExitScreenSeconds = 5;
 bool HoldLastExitScreen = false;
 std::uint8_t LoadProgress = 0;
 TFontSet FontState;
-THint HelpLines[4];
+THint HelpLines;
+bool ManualBeforeStart = false;
 TTextStyle TextStyles[6];
 
 bool ParseInt(const std::string& s, long& value) {

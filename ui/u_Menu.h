@@ -30,11 +30,21 @@ struct TTextShadow {
   std::int32_t AlphaDivisor = 1;
 };
 
-// One of the three help lines under a menu.
+// The help lines under a menu: up to three texts (lines 1..3, line 3 the bottom one) with their
+// layout, colour and fade.
 struct THint {
-  std::uint8_t Style = 0;
-  std::uint32_t Color = 0;
-  std::int32_t Spacing = 0;
+  std::string Texts[4];
+  std::int32_t X[4] = {};          // screen x of each line's left edge
+  std::int32_t Y[4] = {};          // screen y of each line's top
+  std::int32_t Width[4] = {};      // laid-out text width, screen pixels
+  std::uint16_t Height[4] = {};    // text height, screen pixels
+  std::uint16_t TextLength[4] = {};  // characters laid out; 0: nothing to draw
+  std::uint8_t Font[4] = {};
+  std::uint32_t Color[4] = {};     // 0x00RRGGBB; the alpha is added when drawing
+  std::int32_t Spacing = 0;        // extra design pixels between two letters, all three lines
+  float Visibility = 0;            // drawn while above 0; the alpha while the help style fades
+  std::uint8_t Style = 0;          // text style of the help lines
+  std::uint8_t SourceLine = 0;     // the menu line whose help is shown, 0 = none
 };
 
 // One line of a menu screen or of the head-up display.
@@ -141,6 +151,21 @@ class TMenu {
   void DefineItems(const std::string& Layout);
   void SetWrapItems(const std::string& Layout);
 
+  // The help lines: emptied and stacked at the bottom; placed by a layout string ("1-2,": line,
+  // alignment, font); drawn inside the caller's sprite batch.
+  void ResetHelpLines();
+  void LayoutHelpLines(const std::string& Layout);
+  void DrawHelpLines();
+
+  // Front end: the sound slots and the menu music (loading sequence), the cursor, Escape and
+  // the frame-rate keys, hover and click.
+  void LoadSounds(bool WithSlot1);
+  void PlayMenuMusic();
+  void LoadCursor();
+  void HandleEscape();
+  void UpdateHover();
+  void HandleClick();
+
   // Drawing the menu state, inside the caller's sprite batch (DrawFps: after it, engine font).
   void DrawItems();
   void DrawHighlightBox();
@@ -209,5 +234,7 @@ inline auto& FontScalePercent = FontState.FontScalePercent;
 inline auto& FontScaleX = FontState.FontScaleX;
 inline auto& FontScaleY = FontState.FontScaleY;
 inline auto& TextShadow = FontState.TextShadow;
-extern THint HelpLines[4];       // 1..3
+extern THint HelpLines;
+// The manual was opened on the way into a game: its last page's "OK" starts the game.
+extern bool ManualBeforeStart;
 extern TTextStyle TextStyles[6];

@@ -5,10 +5,8 @@
 #include <limits>
 
 #include "engine/vx_engine.h"
-#include "game/u_Variables.h"
+#include "engine/u_SharedState.h"
 #include "ui/u_Menu.h"
-
-THint HelpLines;
 
 namespace {
 

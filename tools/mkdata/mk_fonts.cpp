@@ -64,7 +64,7 @@ TSampleFont Render(FT_Library lib, int pixels) {
 }  // namespace
 
 TSampleFontSet BuildSampleFontSet() {
-  const int sizes[4] = {16, 28, 36, 22};  // help lines, menu lines, titles, head-up texts
+  const int sizes[4] = {28, 28, 17, 20};  // back lines and arrows, menu lines, labels and help, page texts and head-up
   const int kPad = 2;                      // blank columns right of every glyph, cut when drawn
   const int kWidth = 512;
   const std::size_t kGlyphs = GlyphCharacters().size();
