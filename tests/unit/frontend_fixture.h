@@ -14,6 +14,7 @@
 #include "engine/u_music.h"
 #include "frontend/u_CheckSystem.h"
 #include "frontend/u_MenuText.h"
+#include "frontend/u_MenuText_internal.h"
 #include "frontend/u_Menu_internal.h"
 #include "game/u_MainGame.h"
 #include "platform/vcl/vcl_files.h"
@@ -97,7 +98,9 @@ class FrontEnd : public EngineTest {
     ASSERT_EQ(MusicEngine->Init(nullptr, 128, 8), S_OK);
     SoundAvailable = true;
     Sets.Clear();
-    for (const std::string& s : FindFiles("LEVELS\\*.*", TFindKind::Directories)) Sets.Add(UpperCaseAscii(s));
+    ASSERT_TRUE(SetCurrentDir("LEVELS"));
+    for (const std::string& s : FindFiles("*.*", TFindKind::Directories)) Sets.Add(UpperCaseAscii(s));
+    ASSERT_TRUE(SetCurrentDir(".."));
     Levelsets = &Sets;
     Modes.Clear();
     for (const char* m : {"9906400480", "9908000600", "9910240768", "1608000600", "3210240768"}) Modes.Add(m);

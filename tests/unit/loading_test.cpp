@@ -115,3 +115,17 @@ TEST_F(Loading, MissingFontSetEndsTheProgramUnsaved) {
 
 }  // namespace
 }  // namespace frontend_test
+
+// The level-set scan lists folders with "*.*", which takes names without a dot as on Windows.
+TEST(FileMask, WindowsWildcards) {
+  const struct {
+    const char* name;
+    const char* mask;
+    bool match;
+  } cases[] = {
+      {"STANDARD", "*.*", true}, {"A.B", "*.*", true},    {"S1.H4V", "S*.H4V", true}, {"S1", "S*.*", true},
+      {"X1", "S*.*", false},     {"s3.h4v", "S*.H4V", true}, {"S1.OGG", "S*.H4V", false}, {"AB", "A?", true},
+      {"ABC", "A?", false},      {"", "*", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
