@@ -171,7 +171,9 @@ TSampleFontSet BuildSampleFontSet() {
   for (int f = 0; f <= N; ++f)
     for (int b : laid[f].bounds) out.push_back(std::to_string(b));
   out.push_back(std::to_string(kPad));  // BaseLetterSpacing
-  for (int f = 0; f <= N; ++f) out.push_back("0");  // FontSpacingAdjust
+  // FontSpacingAdjust: the menus draw their lines 2 to 4 design pixels tighter than measured;
+  // these faces need that room back.
+  for (int f = 0; f <= N; ++f) out.push_back("3");
   return set;
 }
 

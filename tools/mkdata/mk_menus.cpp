@@ -266,10 +266,12 @@ void WriteMenuData(TDataWriter& w) {
   w.WriteAsset("GRAPHICS\\MpX110.H4G", MenuBackground({20, 40, 30}, {30, 80, 50}, green, 560));
   w.WriteAsset("GRAPHICS\\MpX120.H4G", MenuBackground({30, 20, 50}, {60, 40, 90}, gold, 560));
 
-  // The level previews (the sample levels name picture 0): the set's own, the common one that
-  // the second set falls back to, and the picture of a level without one; the frames over them.
-  w.WriteAsset("LEVELS\\STANDARD\\0.H4G", Preview({80, 130, 210}, {70, 140, 70}));
-  w.WriteAsset("LEVELS\\0.H4G", Preview({220, 170, 110}, {200, 170, 100}));
+  // The level previews (a level's picture number is its own number): STANDARD's levels 0 to 3
+  // have their own, DUNE's level 1 takes the common picture 1, STANDARD's level 4 none (NA.H4G).
+  const TPixel skies[4] = {{80, 130, 210}, {120, 80, 160}, {60, 150, 170}, {200, 120, 90}};
+  for (int n = 0; n < 4; ++n)
+    w.WriteAsset("LEVELS\\STANDARD\\" + std::to_string(n) + ".H4G", Preview(skies[n], {70, 140, 70}));
+  w.WriteAsset("LEVELS\\1.H4G", Preview({220, 170, 110}, {200, 170, 100}));
   w.WriteAsset("LEVELS\\NA.H4G", NoPreview());
   w.WriteAsset("GRAPHICS\\CORNER.H4P", Frame({210, 170, 70}, 8));
   w.WriteAsset("GRAPHICS\\CORNER2.H4P", Frame({60, 170, 170}, 6));
