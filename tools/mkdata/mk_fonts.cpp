@@ -173,7 +173,7 @@ TSampleFontSet BuildSampleFontSet() {
   out.push_back(std::to_string(kPad));  // BaseLetterSpacing
   // FontSpacingAdjust: the menus draw their lines 2 to 4 design pixels tighter than measured;
   // these faces need that room back.
-  for (int f = 0; f <= N; ++f) out.push_back("3");
+  for (int f = 0; f <= N; ++f) out.push_back("2");
   return set;
 }
 
