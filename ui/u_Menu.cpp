@@ -29,12 +29,7 @@ std::uint8_t ExitScreenSeconds = 5;
 std::uint8_t LastExitScreenSeconds = 5;
 bool HoldLastExitScreen = false;
 std::uint8_t LoadProgress = 0;
-TFontSet FontState = [] {
-  TFontSet f;
-  for (auto& row : f.FontRowStarts)
-    for (std::uint16_t& x : row) x = 65535;
-  return f;
-}();
+TFontSet FontState;
 THint HelpLines[4];
 TTextStyle TextStyles[6];
 

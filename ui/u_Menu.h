@@ -182,11 +182,13 @@ extern std::uint8_t ExitScreenSeconds;
 extern std::uint8_t LastExitScreenSeconds;
 extern bool HoldLastExitScreen;
 extern std::uint8_t LoadProgress;  // the loading sequence has finished at 100
-// The loaded bitmap font set as one record (a test resets it with FontState = TFontSet{}); the
-// names below refer into it.
+// The loaded bitmap font set as one record (FontState = TFontSet{} empties it; the texture is
+// the caller's to release first); the names below refer into it.
 struct TFontSet {
   TFontMetrics Fonts[4];
-  std::uint16_t FontRowStarts[4][4] = {};  // strip x of glyph rows 1..4 per font; 65535 = none
+  // Strip x of glyph rows 1..4 per font; 65535 = none.
+  std::uint16_t FontRowStarts[4][4] = {
+      {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}};
   std::uint16_t FontRowHeight = 0;
   std::uint8_t BaseLetterSpacing = 0;
   std::int8_t FontSpacingAdjust[4] = {0, 0, 0, 0};
