@@ -47,13 +47,8 @@ class MenuDrawPixelTest : public PixelFixture {
     Menu = Menu ? Menu : new TMenu();
     Menu->InitDefaults();
     Menu->ClearItems();
-    for (TFontMetrics& f : Fonts) f = TFontMetrics{};
-    for (auto& r : FontRowStarts)
-      for (std::uint16_t& v : r) v = 65535;
-    FontRowHeight = 0;
+    FontState = TFontSet{};
     BaseLetterSpacing = 1;
-    for (std::int8_t& a : FontSpacingAdjust) a = 0;
-    FontScaleX = FontScaleY = 1.0f;
     ScaleX = ScaleY = 1.0f;
     HoveredLine = 0;
     // Font 0: "A" (glyph 10) 6 wide, "B" (11) 8 wide; every later glyph has no cell.
