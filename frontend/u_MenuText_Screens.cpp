@@ -1,6 +1,7 @@
 // The menu screens: each builder writes its lines' texts in the current language, hands the
 // layout strings to the line table and sets what the strings cannot say (offsets, spacing, hit
 // rectangles, option counts, the cursor tint, the pictures).
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -296,11 +297,11 @@ void TMenuText::BuildMenu(bool Changed) {
   for (int i = 1; i <= MenuLineCount && i <= 25; ++i) {
     TLine& line = MenuLines[i];
     switch (line.LineType) {
-      case 1:
-        line.HoverSound = 1, line.ClickSound = 2, line.LeaveSound = 0;
+      case 1:  // a button: slots SOUND_MENU_HOVER and SOUND_MENU_CLICK
+        line.HoverSound = SOUND_MENU_HOVER - 1, line.ClickSound = SOUND_MENU_CLICK - 1, line.LeaveSound = 0;
         break;
-      case 2:
-        line.HoverSound = 0, line.ClickSound = 3, line.LeaveSound = 0;
+      case 2:  // greyed: slot SOUND_MENU_GREYED on a click
+        line.HoverSound = 0, line.ClickSound = SOUND_MENU_GREYED - 1, line.LeaveSound = 0;
         break;
       case 3:
         line.HoverSound = 0, line.ClickSound = 0, line.LeaveSound = 0;

@@ -1,4 +1,5 @@
 // The value texts of the settings, the language screen's buttons and the information pages.
+#include <algorithm>
 #include <charconv>
 #include <string>
 

@@ -1,5 +1,6 @@
 // The loading sequence: one step a frame behind the splash picture and its progress bar, the
 // sound-effect slots and the menu music.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,8 +15,6 @@
 #include "game/u_MainGame.h"
 #include "platform/vcl/vcl_files.h"
 
-// Sound slots 1..: the table of which event plays which slot is in u_Menu_internal.h.
-constexpr DWORD SOUND_PLAY_FLAGS = 0x4080;
 
 namespace {
 
@@ -129,7 +128,7 @@ void TMenu::LoadSounds(bool WithSlot1) {
       ReportError(name + ": the sound could not be loaded into sound slot " + std::to_string(slot));
   };
   for (int n = 0; n < SoundCount; ++n) {
-    if (n == 0 && WithSlot1) load(FileExists("SOUNDS\\X.H4V") ? "SOUNDS\\X.H4V" : "SOUNDS\\S0.H4V", 1);
+    if (n == 0 && WithSlot1) load(FileExists("SOUNDS\\X.H4V") ? "SOUNDS\\X.H4V" : "SOUNDS\\S0.H4V", SOUND_SLOT_SPARE);
     // The sounds go by number: after a gap in the numbering the later loads fail and are
     // reported, and the loading goes on.
     const std::int32_t slot = n + 2;

@@ -111,6 +111,17 @@ constexpr std::uint8_t MENU_SET_SOLVED = 90;  // the level set is solved
 constexpr std::uint8_t MENU_LANGUAGE = 98;    // language choice
 constexpr std::uint8_t MENU_QUIT = 99;        // quit question
 
+// The sound slots as the loading sequence fills them: slot n + 2 holds SOUNDS\S<n>.H4V, slot 1
+// SOUNDS\X.H4V (else S0); a level set may replace slots 5 and up with its own. Every sound is
+// played with the flags SOUND_PLAY_FLAGS (sounds overlap). The menus use slots 1 to 5 (5: the
+// language choice after the loading, exit picture 3); the play's slots 5 to 17 are named with
+// the game (game/u_MainGame.h).
+constexpr unsigned long SOUND_PLAY_FLAGS = 0x4080;
+constexpr std::int32_t SOUND_SLOT_SPARE = 1;   // nothing plays it; stopped with the others
+constexpr std::int32_t SOUND_MENU_HOVER = 2;   // the mouse comes onto a menu button
+constexpr std::int32_t SOUND_MENU_CLICK = 3;   // a menu button is clicked; exit pictures 1 and 2
+constexpr std::int32_t SOUND_MENU_GREYED = 4;  // a greyed menu line is clicked
+
 class TMenu {
  public:
   TMenu() = default;
