@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8_device.h"
+#include "platform/d3d8/d3d8_gl_bump.h"
 #include "platform/d3d8/d3d8_texture.h"
 #include "platform/win32/win32.h"
 
@@ -32,6 +33,8 @@ struct GLExt {
   PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
   PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
   PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+  PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC RenderbufferStorageMultisample = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
   PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
   PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
   decltype(&::glActiveTexture) ActiveTexture = nullptr;
@@ -49,6 +52,9 @@ struct GLExt {
     DeleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
     BindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
     RenderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage"));
+    RenderbufferStorageMultisample =
+        reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(get("glRenderbufferStorageMultisample"));
+    FramebufferTexture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(get("glFramebufferTexture2D"));
     BlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
     BlendEquation = reinterpret_cast<PFNGLBLENDEQUATIONPROC>(get("glBlendEquation"));
     ActiveTexture = reinterpret_cast<decltype(&::glActiveTexture)>(get("glActiveTexture"));
@@ -56,7 +62,7 @@ struct GLExt {
     MultiTexCoord4f = reinterpret_cast<decltype(&::glMultiTexCoord4f)>(get("glMultiTexCoord4f"));
     return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && FramebufferRenderbuffer &&
            CheckFramebufferStatus && GenRenderbuffers && DeleteRenderbuffers && BindRenderbuffer &&
-           RenderbufferStorage && BlitFramebuffer && BlendEquation && ActiveTexture && ClientActiveTexture &&
+           RenderbufferStorage && RenderbufferStorageMultisample && FramebufferTexture2D && BlitFramebuffer && BlendEquation && ActiveTexture && ClientActiveTexture &&
            MultiTexCoord4f;
   }
 };
@@ -173,6 +179,29 @@ D3DCAPS8 GLCaps() {
   return c;
 }
 
+// ---------------------------------------------------------------- multisampling
+int g_maxSamples = -1;  // GL_MAX_SAMPLES, once known
+
+// GL_MAX_SAMPLES of this OpenGL implementation; before any device exists it is read from a
+// hidden window's context.
+int MaxSamples() {
+  if (g_maxSamples >= 0) return g_maxSamples;
+  SDL_Window* current = SDL_GL_GetCurrentWindow();
+  SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
+  SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!w) return 0;
+  if (SDL_GLContext c = SDL_GL_CreateContext(w)) {
+    GLint n = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &n);
+    g_maxSamples = n > 0 ? n : 0;
+    SDL_GL_MakeCurrent(w, nullptr);
+    SDL_GL_DeleteContext(c);
+  }
+  SDL_DestroyWindow(w);
+  if (current) SDL_GL_MakeCurrent(current, currentContext);
+  return g_maxSamples < 0 ? 0 : g_maxSamples;
+}
+
 // ---------------------------------------------------------------- the device
 class GLDevice : public D3D8DeviceBase {
  public:
@@ -187,6 +216,8 @@ class GLDevice : public D3D8DeviceBase {
   HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
 
  protected:
+  HRESULT BindTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override;
+  DepthStencilSurface* NewDepthSurface(const D3DSURFACE_DESC& desc) override;
   bool Unavailable() override;
   HRESULT CheckParams(const D3DPRESENT_PARAMETERS& params) override;
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) override;
@@ -205,8 +236,9 @@ class GLDevice : public D3D8DeviceBase {
   static int SDLCALL WatchWindow(void* self, SDL_Event* e);
   bool watching_ = false;
   HRESULT ApplyPresentation();
-  bool CreateTarget(UINT w, UINT h);
+  bool CreateTarget(UINT w, UINT h, GLsizei samples);
   void DestroyTarget();
+  void BindBackBuffer(bool withDepth);
   void ApplyAllStates();
   void ApplyRenderState(DWORD s, DWORD v);
   void ApplyViewport();
@@ -218,7 +250,17 @@ class GLDevice : public D3D8DeviceBase {
   SDL_GLContext context_ = nullptr;
   GLExt gl_;
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  UINT targetW_ = 0, targetH_ = 0;
+  UINT targetW_ = 0, targetH_ = 0;  // the back buffer
+  GLsizei samples_ = 0;             // of the back buffer; a multisampled one is resolved here:
+  GLuint resolveFbo_ = 0, resolveRb_ = 0;
+  // Render-target textures are drawn through rtFbo_. Their rows run top first like every
+  // texture of this device, so drawing into one flips y (and with it the winding).
+  GLuint rtFbo_ = 0;
+  bool flipY_ = false;
+  bool backDepthAttached_ = true;
+  UINT drawH_ = 0;  // height of the current target
+  BumpProgram bump_;
+  bool bumpActive_ = false;
   GLuint white_ = 0;
   int units_ = 1;
   std::shared_ptr<GLContextLink> link_ = std::make_shared<GLContextLink>();
@@ -237,6 +279,7 @@ GLDevice::~GLDevice() {
   if (context_) {
     MakeCurrent();
     DestroyTarget();
+    bump_.Destroy();
     if (white_) glDeleteTextures(1, &white_);
     SDL_GL_MakeCurrent(window_, nullptr);
     link_->alive = false;  // textures still alive lose their objects with the context
@@ -249,7 +292,6 @@ GLDevice::~GLDevice() {
 HRESULT GLDevice::CheckParams(const D3DPRESENT_PARAMETERS& p) {
   HRESULT hr = D3D8DeviceBase::CheckParams(p);
   if (FAILED(hr)) return hr;
-  if (p.MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
   if (p.EnableAutoDepthStencil && !IsOurDepthFormat(p.AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
   HWND w = p.hDeviceWindow ? p.hDeviceWindow : focus_;
   if (!win32::SdlWindow(w)) return D3DERR_INVALIDCALL;
@@ -295,7 +337,8 @@ HRESULT GLDevice::ApplyPresentation() {
   if (params_.BackBufferCount == 0) params_.BackBufferCount = 1;
   MakeCurrent();
   SDL_GL_SetSwapInterval(params_.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-  if (!CreateTarget(params_.BackBufferWidth, params_.BackBufferHeight)) return D3DERR_OUTOFVIDEOMEMORY;
+  if (!CreateTarget(params_.BackBufferWidth, params_.BackBufferHeight, static_cast<GLsizei>(params_.MultiSampleType)))
+    return D3DERR_OUTOFVIDEOMEMORY;
   return D3D_OK;
 }
 
@@ -321,6 +364,11 @@ HRESULT GLDevice::Init() {
   GLint maxTex = 2048;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
   caps_.MaxTextureWidth = caps_.MaxTextureHeight = static_cast<DWORD>(maxTex);
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  g_maxSamples = std::max(0, samples);
+  // The bump-environment-map stage exists only when its program compiles.
+  if (bump_.Compile()) caps_.TextureOpCaps |= D3DTEXOPCAPS_BUMPENVMAP;
 
   const unsigned char white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
@@ -332,35 +380,57 @@ HRESULT GLDevice::Init() {
   hr = ApplyPresentation();
   if (FAILED(hr)) return hr;
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
+  ResetTargets();
   ApplyAllStates();
   SDL_AddEventWatch(WatchWindow, this);
   watching_ = true;
   return D3D_OK;
 }
 
-bool GLDevice::CreateTarget(UINT w, UINT h) {
-  if (fbo_ && w == targetW_ && h == targetH_) {
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+bool GLDevice::CreateTarget(UINT w, UINT h, GLsizei samples) {
+  if (fbo_ && w == targetW_ && h == targetH_ && samples == samples_) {
+    BindBackBuffer(true);
     return true;
   }
   DestroyTarget();
+  auto storage = [&](GLenum format) {
+    if (samples > 0)
+      gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    else
+      gl_.RenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+  };
   gl_.GenFramebuffers(1, &fbo_);
   gl_.GenRenderbuffers(1, &colorRb_);
   gl_.GenRenderbuffers(1, &depthRb_);
   gl_.BindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-  gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+  storage(GL_RGBA8);
   gl_.BindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+  storage(GL_DEPTH24_STENCIL8);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
   gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
   gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
   gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-  if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok && samples > 0) {
+    gl_.GenFramebuffers(1, &resolveFbo_);
+    gl_.GenRenderbuffers(1, &resolveRb_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, resolveRb_);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRb_);
+    ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  }
+  if (!ok) {
     DestroyTarget();
     return false;
   }
   targetW_ = w;
   targetH_ = h;
+  samples_ = samples;
+  drawH_ = h;
+  flipY_ = false;
+  backDepthAttached_ = true;
   // A new back buffer starts black, with depth 1 and stencil 0.
   glDisable(GL_SCISSOR_TEST);
   glColorMask(1, 1, 1, 1);
@@ -374,13 +444,107 @@ bool GLDevice::CreateTarget(UINT w, UINT h) {
 }
 
 void GLDevice::DestroyTarget() {
-  if (!fbo_) return;
   gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (rtFbo_) gl_.DeleteFramebuffers(1, &rtFbo_);
+  if (resolveFbo_) gl_.DeleteFramebuffers(1, &resolveFbo_);
+  if (resolveRb_) gl_.DeleteRenderbuffers(1, &resolveRb_);
+  rtFbo_ = resolveFbo_ = resolveRb_ = 0;
+  if (!fbo_) return;
   gl_.DeleteFramebuffers(1, &fbo_);
   gl_.DeleteRenderbuffers(1, &colorRb_);
   gl_.DeleteRenderbuffers(1, &depthRb_);
   fbo_ = colorRb_ = depthRb_ = 0;
   targetW_ = targetH_ = 0;
+  samples_ = 0;
+}
+
+void GLDevice::BindBackBuffer(bool withDepth) {
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  if (withDepth != backDepthAttached_) {
+    GLuint rb = withDepth ? depthRb_ : 0;
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+    backDepthAttached_ = withDepth;
+  }
+  drawH_ = targetH_;
+  flipY_ = false;
+}
+
+// A depth-stencil surface of its own: one renderbuffer, deleted with the surface.
+class GLDepthSurface : public DepthStencilSurface {
+ public:
+  GLDepthSurface(const D3DSURFACE_DESC& d, const std::shared_ptr<GLContextLink>& link, GLuint rb,
+                 PFNGLDELETERENDERBUFFERSPROC del)
+      : DepthStencilSurface(d, false), link_(link), rb_(rb), delete_(del) {}
+  ~GLDepthSurface() override {
+    if (rb_ && link_->alive) {
+      SDL_GL_MakeCurrent(static_cast<SDL_Window*>(link_->window), static_cast<SDL_GLContext>(link_->context));
+      delete_(1, &rb_);
+    }
+  }
+  unsigned GLRenderbuffer() override { return link_->alive ? rb_ : 0; }
+
+ private:
+  std::shared_ptr<GLContextLink> link_;
+  GLuint rb_;
+  PFNGLDELETERENDERBUFFERSPROC delete_;
+};
+
+DepthStencilSurface* GLDevice::NewDepthSurface(const D3DSURFACE_DESC& d) {
+  MakeCurrent();
+  while (glGetError() != GL_NO_ERROR) {}
+  GLuint rb = 0;
+  gl_.GenRenderbuffers(1, &rb);
+  gl_.BindRenderbuffer(GL_RENDERBUFFER, rb);
+  GLenum format = d.Format == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : d.Format == D3DFMT_D24X8 ? GL_DEPTH_COMPONENT24
+                                                                                         : GL_DEPTH24_STENCIL8;
+  auto n = static_cast<GLsizei>(d.MultiSampleType);
+  if (n > 0)
+    gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, n, format, static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height));
+  else
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height));
+  gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  if (glGetError() != GL_NO_ERROR) {
+    gl_.DeleteRenderbuffers(1, &rb);
+    return nullptr;
+  }
+  return new GLDepthSurface(d, link_, rb, gl_.DeleteRenderbuffers);
+}
+
+HRESULT GLDevice::BindTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) {
+  MakeCurrent();
+  auto* ds = static_cast<DepthStencilSurface*>(depth);  // checked by the caller
+  D3DSURFACE_DESC td;
+  target->GetDesc(&td);
+  if (dynamic_cast<BackBufferSurface*>(target)) {
+    // The back buffer draws with its own depth-stencil buffer or with none.
+    if (ds && !ds->Automatic()) return D3DERR_INVALIDCALL;
+    BindBackBuffer(ds != nullptr);
+  } else {
+    auto* level = static_cast<TextureLevelSurface*>(target);
+    GLuint tex = level->Texture()->GLTextureName();
+    GLuint rb = ds ? (ds->Automatic() ? depthRb_ : ds->GLRenderbuffer()) : 0;
+    if (!tex || (ds && !rb)) return D3DERR_INVALIDCALL;
+    if (!rtFbo_) gl_.GenFramebuffers(1, &rtFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, rtFbo_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    bool stencil = ds && HasStencil(ds->Desc().Format);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil ? rb : 0);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+      // Back to what was bound: the current target is unchanged.
+      IDirect3DSurface8* cur = CurrentTarget();
+      auto* curLevel = dynamic_cast<TextureLevelSurface*>(cur);
+      if (!curLevel) BindBackBuffer(backDepthAttached_);
+      return D3DERR_INVALIDCALL;
+    }
+    drawH_ = td.Height;
+    flipY_ = true;
+  }
+  ApplyViewport();
+  ApplyRenderState(D3DRS_CULLMODE, state_.renderStates[D3DRS_CULLMODE]);
+  return D3D_OK;
 }
 
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
@@ -392,6 +556,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     return hr;
   }
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
+  ResetTargets();
   ApplyAllStates();
   *params = params_;
   return D3D_OK;
@@ -411,10 +576,19 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
       dx = dx * W / ww; dw = dw * W / ww; dy = dy * H / wh; dh = dh * H / wh;
     }
   }
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(1, 1, 1, 1);
+  GLuint source = fbo_;
+  if (samples_ > 0) {
+    // A multisampled back buffer is resolved first: a scaling blit cannot read samples.
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl_.BlitFramebuffer(0, 0, static_cast<GLint>(targetW_), static_cast<GLint>(targetH_), 0, 0,
+                        static_cast<GLint>(targetW_), static_cast<GLint>(targetH_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = resolveFbo_;
+  }
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   if (dw != W || dh != H) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -423,7 +597,9 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   gl_.BlitFramebuffer(0, 0, static_cast<GLint>(targetW_), static_cast<GLint>(targetH_), dx, H - dy - dh, dx + dw,
                       H - dy, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(window_);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  // Drawing goes on into the current target.
+  if (flipY_) gl_.BindFramebuffer(GL_FRAMEBUFFER, rtFbo_);
+  else gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
   DWORD m = state_.renderStates[D3DRS_COLORWRITEENABLE];
   glColorMask(m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
   return D3D_OK;
@@ -453,10 +629,10 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     x2 = std::min<LONG>(x2, static_cast<LONG>(v.X + v.Width));
     y2 = std::min<LONG>(y2, static_cast<LONG>(v.Y + v.Height));
     if (x2 <= x1 || y2 <= y1) return;
-    glScissor(x1, static_cast<GLint>(targetH_) - y2, x2 - x1, y2 - y1);
+    glScissor(x1, flipY_ ? y1 : static_cast<GLint>(drawH_) - y2, x2 - x1, y2 - y1);
     glClear(bits);
   };
-  if (count == 0) clearRect(0, 0, static_cast<LONG>(targetW_), static_cast<LONG>(targetH_));
+  if (count == 0) clearRect(0, 0, static_cast<LONG>(TargetWidth()), static_cast<LONG>(TargetHeight()));
   for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
   glDisable(GL_SCISSOR_TEST);
   ApplyRenderState(D3DRS_COLORWRITEENABLE, state_.renderStates[D3DRS_COLORWRITEENABLE]);
@@ -485,7 +661,7 @@ HRESULT GLDevice::SetViewport(const D3DVIEWPORT8* v) {
 
 void GLDevice::ApplyViewport() {
   const D3DVIEWPORT8& v = state_.viewport;
-  glViewport(static_cast<GLint>(v.X), static_cast<GLint>(targetH_) - static_cast<GLint>(v.Y + v.Height),
+  glViewport(static_cast<GLint>(v.X), flipY_ ? static_cast<GLint>(v.Y) : static_cast<GLint>(drawH_) - static_cast<GLint>(v.Y + v.Height),
              static_cast<GLsizei>(v.Width), static_cast<GLsizei>(v.Height));
   glDepthRange(v.MinZ, v.MaxZ);
 }
@@ -543,7 +719,7 @@ void GLDevice::ApplyRenderState(DWORD s, DWORD v) {
       } else {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(v == D3DCULL_CCW ? GL_CW : GL_CCW);
+        glFrontFace((v == D3DCULL_CCW) != flipY_ ? GL_CW : GL_CCW);
       }
       break;
     case D3DRS_DITHERENABLE: enable(GL_DITHER, v != 0); break;
@@ -590,6 +766,7 @@ void GLDevice::ApplyRenderState(DWORD s, DWORD v) {
       glPolygonOffset(0.0f, -static_cast<float>(v));
       break;
     case D3DRS_POINTSIZE: glPointSize(std::max(1.0f, DwordToFloat(v))); break;
+    case D3DRS_MULTISAMPLEANTIALIAS: enable(GL_MULTISAMPLE, v != 0); break;
     default:
       // Lighting, material sources, the texture factor and the specular switch are applied per
       // draw; the remaining states have no OpenGL counterpart and live in the shadow only.
@@ -871,7 +1048,8 @@ void GLDevice::SetupDraw(const BYTE* data, UINT stride, UINT n) {
   glMatrixMode(GL_PROJECTION);
   if (tl) {
     glLoadIdentity();
-    glOrtho(vp.X, vp.X + vp.Width, vp.Y + vp.Height, vp.Y, 0, -1);
+    if (flipY_) glOrtho(vp.X, vp.X + vp.Width, vp.Y, vp.Y + vp.Height, 0, -1);
+    else glOrtho(vp.X, vp.X + vp.Width, vp.Y + vp.Height, vp.Y, 0, -1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_LIGHTING);
@@ -890,6 +1068,8 @@ void GLDevice::SetupDraw(const BYTE* data, UINT stride, UINT n) {
     float p[16];
     std::memcpy(p, &state_.projection, sizeof p);
     for (int r = 0; r < 4; ++r) p[r * 4 + 2] = 2 * p[r * 4 + 2] - p[r * 4 + 3];  // depth 0..1 to -1..1
+    if (flipY_)
+      for (int r = 0; r < 4; ++r) p[r * 4 + 1] = -p[r * 4 + 1];
     glLoadMatrixf(p);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&state_.view._11);
@@ -904,6 +1084,34 @@ void GLDevice::SetupDraw(const BYTE* data, UINT stride, UINT n) {
     glMultMatrixf(&state_.world._11);
   }
   ApplyStages(tl, texCount, texSize);
+  // A draw through a bump-environment-map stage runs the program that does that stage.
+  bool useBump = bump_.Ready() && BumpProgram::Needed(state_.stageStates, units_);
+  if (useBump) {
+    bool lighting = !tl && state_.renderStates[D3DRS_LIGHTING] != 0;
+    const DWORD* rs = state_.renderStates;
+    bool colorVertex = lighting && rs[D3DRS_COLORVERTEX] && hasDiffuse;
+    int lights = 0;
+    for (auto& [index, slot] : state_.lights) lights += slot.enabled ? 1 : 0;
+    float tfactor[4];
+    ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tfactor);
+    DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    BumpProgram::Inputs in;
+    in.stages = state_.stageStates;
+    in.units = units_;
+    in.pretransformed = tl;
+    in.lighting = lighting;
+    in.diffuseFromVertex = colorVertex && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+    in.ambientFromVertex = colorVertex && rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
+    in.lightCount = std::min(lights, 8);
+    in.fog = rs[D3DRS_FOGENABLE] != 0;
+    in.fogMode = static_cast<int>(fogMode == D3DFOG_NONE ? D3DFOG_LINEAR : fogMode);
+    std::memcpy(in.textureFactor, tfactor, sizeof tfactor);
+    bump_.Use(in);
+    bumpActive_ = true;
+  } else if (bumpActive_) {
+    bump_.Stop();
+    bumpActive_ = false;
+  }
 
   // Vertex arrays.
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -1040,9 +1248,17 @@ HRESULT GLDirect3D8::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT 
   return D3DERR_NOTAVAILABLE;
 }
 
-HRESULT GLDirect3D8::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE ms) {
+HRESULT GLDirect3D8::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL,
+                                                D3DMULTISAMPLE_TYPE ms) {
   if (adapter != 0) return D3DERR_INVALIDCALL;
-  return type == D3DDEVTYPE_HAL && ms == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
+  if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+  if (!IsDisplayFormat(format) && format != D3DFMT_A8R8G8B8 && !IsOurDepthFormat(format)) return D3DERR_NOTAVAILABLE;
+  if (ms == D3DMULTISAMPLE_NONE) return D3D_OK;
+  // OpenGL rounds a sample count up to one it has; the counts offered are those it has exactly
+  // on every implementation: the powers of two up to GL_MAX_SAMPLES.
+  auto n = static_cast<int>(ms);
+  if (n < 2 || n > 16 || (n & (n - 1)) != 0) return D3DERR_NOTAVAILABLE;
+  return n <= MaxSamples() ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT GLDirect3D8::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT rt,
