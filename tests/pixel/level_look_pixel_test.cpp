@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/pixel/level_scene.h"
-#include "tests/pixel/pixel_readback.h"
+#include "tests/pixel/pixel_fixture.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace {
@@ -33,11 +33,10 @@ std::string SampleData() {
   return dir;
 }
 
-std::vector<std::uint8_t> Frame(int w, int h) {
+std::vector<std::uint8_t> FrameBytes() {
   std::vector<std::uint8_t> rgb;
-  for (int y = 0; y < h; ++y)
-    for (const Rgb& p : PixelRow(0, y, w))
-      for (int c : p) rgb.push_back(static_cast<std::uint8_t>(c));
+  for (const Rgb& p : ReadImage())
+    for (int c : p) rgb.push_back(static_cast<std::uint8_t>(c));
   return rgb;
 }
 
@@ -46,32 +45,25 @@ void WritePng(const std::string& path, int w, int h, const std::vector<std::uint
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
-class LevelLookPixelTest : public ::testing::Test {
+class LevelLookPixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
-  TLevelScene scene;
   static constexpr int W = 320, H = 240;
+  LevelLookPixelTest() : PixelFixture(PixelWindow{"Level look test", W, H}) {}
+  TLevelScene scene;
   void SetUp() override {
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = W;
-    e->Height = H;
-    e->Caption = "Level look test";
+    PixelFixture::SetUp();
     TLevelScene::InstallTargetHooks(e);
     ASSERT_EQ(e->Start(), S_OK);
   }
   void TearDown() override {
     scene.Close();
+    PixelFixture::TearDown();
     TLevelScene::LoseTarget();
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
   }
   std::vector<std::uint8_t> Draw() {
     scene.DrawScene();
     glFinish();
-    std::vector<std::uint8_t> rgb = Frame(W, H);
+    std::vector<std::uint8_t> rgb = FrameBytes();
     e->Device->Present(nullptr, nullptr, nullptr, nullptr);
     return rgb;
   }

@@ -2,7 +2,7 @@
 // a real window (llvmpipe under Xvfb), read back from the frame.
 #include <gtest/gtest.h>
 
-#include "tests/pixel/pixel_readback.h"
+#include "tests/pixel/pixel_fixture.h"
 
 #include <functional>
 #include <string>
@@ -41,7 +41,7 @@ void Quad(IDirect3DDevice8* d, float x0, float y0, float x1, float y1, D3DCOLOR 
 }
 
 // A texture of w x h (A8R8G8B8) from f(x, y) -> 0xAARRGGBB.
-IDirect3DTexture8* MakeTexture(IDirect3DDevice8* d, UINT w, UINT h, const std::function<D3DCOLOR(UINT, UINT)>& f) {
+IDirect3DTexture8* FillTexture(IDirect3DDevice8* d, UINT w, UINT h, const std::function<D3DCOLOR(UINT, UINT)>& f) {
   IDirect3DTexture8* t = nullptr;
   EXPECT_EQ(d->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
   D3DLOCKED_RECT r;
@@ -88,25 +88,19 @@ void LoseTarget() {
   }
 }
 
-class RenderTargetPixelTest : public ::testing::Test {
+class RenderTargetPixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
+  RenderTargetPixelTest() : PixelFixture(PixelWindow{"Render target test", 320, 240, 0xFF808080u}) {}
   void SetUp() override {
     g_made = 0;
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = 320;
-    e->Height = 240;
-    e->Caption = "Render target test";
+    PixelFixture::SetUp();
     e->OnRestoreDeviceObjects = MakeTarget;
     e->OnLoseDeviceObjects = LoseTarget;
     ASSERT_EQ(e->Start(), S_OK);
   }
   void TearDown() override {
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
+    PixelFixture::TearDown();
+    LoseTarget();
   }
   void Begin() {
     ASSERT_EQ(e->Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080u, 1, 0), D3D_OK);
@@ -221,8 +215,8 @@ class BumpPixelTest : public RenderTargetPixelTest {
  protected:
   std::vector<int> RowAfterBump(float strength, bool bump) {
     IDirect3DDevice8* d = e->Device;
-    IDirect3DTexture8* picture = MakeTexture(d, 64, 64, [](UINT x, UINT) { return 0xFF000000u | ((4 * x) << 16); });
-    IDirect3DTexture8* map = MakeTexture(d, 64, 64, [](UINT, UINT) { return 0xFF000000u | (192u << 16) | (128u << 8); });
+    IDirect3DTexture8* picture = FillTexture(d, 64, 64, [](UINT x, UINT) { return 0xFF000000u | ((4 * x) << 16); });
+    IDirect3DTexture8* map = FillTexture(d, 64, 64, [](UINT, UINT) { return 0xFF000000u | (192u << 16) | (128u << 8); });
     Begin();
     PlainStates(d);
     d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
@@ -248,7 +242,8 @@ class BumpPixelTest : public RenderTargetPixelTest {
     d->SetVertexShader(kTl2Fvf);
     EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Tl2Vertex)), D3D_OK);
     std::vector<int> row;
-    for (const Rgb& p : PixelRow(0, 30, 64)) row.push_back(p[0]);
+    const Image img = ReadImage();
+    for (int x = 0; x < 64; ++x) row.push_back(img[30 * e->PresentParams.BackBufferWidth + x][0]);
     // What follows draws with the fixed pipeline again.
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
@@ -291,9 +286,12 @@ class MultiSamplePixelTest : public RenderTargetPixelTest {
     d->SetVertexShader(kTlFvf);
     EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TlVertex)), D3D_OK);
     int soft = 0;
+    const Image img = ReadImage();
     for (int y = 25; y < 195; y += 3)
-      for (const Rgb& p : PixelRow(20, y, 210))
-        if (p[0] > 20 && p[0] < 235) ++soft;
+      for (int x = 20; x < 230; ++x) {
+        const int v = img[y * e->PresentParams.BackBufferWidth + x][0];
+        if (v > 20 && v < 235) ++soft;
+      }
     End();
     return soft;
   }
