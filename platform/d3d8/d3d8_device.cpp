@@ -565,7 +565,7 @@ HRESULT D3D8DeviceBase::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const
 namespace {
 Direct3DFactory g_factory = nullptr;
 }
-IDirect3D8* CreateGLDirect3D8();  // d3d8_gl.cpp
+IDirect3D8* CreateGLDirect3D8();  // d3d8_gl_object.cpp
 
 void SetDirect3DFactoryForTesting(Direct3DFactory factory) { g_factory = factory; }
 

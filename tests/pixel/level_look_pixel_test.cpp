@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -102,11 +103,29 @@ TEST_F(LevelLookPixelTest, ComicLevelWithSkyStonesShadowsOutlinesAndRecordTowerM
   EXPECT_GE(near, W * H * 97 / 100);
   EXPECT_LE(total / (W * H), 3.0);
 
-  // What the picture is made of, read at fixed places: the sky picture at the top, the ground
-  // lit and, beside the tower on the side away from the light, in shadow; the outline colour
-  // around the stones.
+  // What the passes add: the shadows darken (and only darken) what they cover by the level's
+  // shadow alpha; the outlines change the picture around the stones; the sky is at the top.
+  ShadowsOn = false;
+  const std::vector<std::uint8_t> unshadowed = Draw();
+  ShadowsOn = true;
+  int shadowed = 0, lighter = 0;
+  const float keep = 1.0f - ShadowAlpha / 255.0f;
+  for (int i = 0; i < W * H; ++i) {
+    if (std::memcmp(&rgb[i * 3], &unshadowed[i * 3], 3) == 0) continue;
+    ++shadowed;
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(rgb[i * 3 + c] - unshadowed[i * 3 + c] * keep) > 2.5f) ++lighter;
+  }
+  EXPECT_GT(shadowed, 1000);
+  EXPECT_EQ(lighter, 0) << "a shadowed pixel is the unshadowed one times " << keep;
+  ComixMode = false;
+  const std::vector<std::uint8_t> plain = Draw();
+  ComixMode = true;
+  int outlined = 0;
+  for (int i = 0; i < W * H; ++i) outlined += std::memcmp(&rgb[i * 3], &plain[i * 3], 3) != 0;
+  EXPECT_GT(outlined, 300);
   const Rgb sky = At(rgb, 160, 5);
-  EXPECT_GT(sky[2], sky[0]) << "sky";
+  EXPECT_GT(sky[2], sky[0] + 50) << "sky";
 }
 
 TEST_F(LevelLookPixelTest, GlassStonesRefractWhatLiesBehindThem) {
