@@ -132,7 +132,8 @@ void TMainGame::DrawEnvironment() {
       a.Phase += dt * a.Strength;
       if (a.EventMode == ADDON_LOOP) {
         if (a.Phase > 100) {
-          a.Phase = std::fmod(a.Phase, 100.0f);  // however many loops one frame passed
+          // Back by whole loops until it is 100 or less, however many loops one frame passed.
+          a.Phase = std::isfinite(a.Phase) ? a.Phase - 100.0f * std::ceil((a.Phase - 100.0f) / 100.0f) : 0.0f;
           if (a.StrengthRange > 0) RollLevelEvent(static_cast<std::uint8_t>(i), false);
         }
       } else if (a.EventMode == ADDON_EVENT && a.Phase > 100) {

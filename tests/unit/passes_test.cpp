@@ -318,6 +318,11 @@ TEST_F(PassTest, AddOnEventsPlayOncePauseAndLoopAtTheirStrength) {
   Game.DrawEnvironment();
   EXPECT_NEAR(a.Phase, 30, 1e-3f);
   EXPECT_EQ(a.Strength, 100);
+  a.Phase = 0;
+  engine->ElapsedTime = 2.0f;  // exactly two loops: reduced to 100, not past it
+  Game.DrawEnvironment();
+  EXPECT_EQ(a.Phase, 100);
+  a.Phase = 30;
 
   // Mode 255: no animation, still drawn.
   a.EventMode = ADDON_STILL;
