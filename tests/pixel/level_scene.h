@@ -41,6 +41,7 @@ class TLevelScene {
     oldDir_ = GetCurrentDir();
     if (!SetCurrentDir(datas)) return Fail("no data folder " + datas);
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    if (!Encrypt) Encrypt = new TEncrypt();  // the record files are read through it
     if (!UseManualSoundOutput()) return Fail("no sound output");
     sound_ = new TVXMusicEngine();
     if (FAILED(sound_->Init(nullptr, 128, 8))) return Fail("no sound engine");

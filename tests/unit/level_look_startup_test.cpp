@@ -147,6 +147,7 @@ class LookLevels : public EngineTest {
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(data));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    if (!Encrypt) Encrypt = new TEncrypt();  // the record files are read through it
     ASSERT_TRUE(UseManualSoundOutput());
     Sound = new TVXMusicEngine();
     ASSERT_EQ(Sound->Init(nullptr, 128, 8), S_OK);
