@@ -11,6 +11,7 @@ void WriteSampleData(TDataWriter& w) {
   WriteTheme(w);
   WriteSounds(w);
   WriteFonts(w);
+  WriteGlassSamples(w);
   WriteMenuData(w);
   WriteFileList(w);  // last: it names everything written before it
 }
