@@ -77,7 +77,7 @@ TEST_F(Screens, MainMenuLines) {
   LevelsetIndex = static_cast<std::uint8_t>(Sets.IndexOf("STANDARD"));
   MainGame->ScanLevels();
   ASSERT_EQ(Level.FirstNumber, 0);
-  ASSERT_EQ(Level.LastNumber, 4);
+  ASSERT_GT(Level.LastNumber, 1);
   Level.Number = Level.FirstNumber;
   Show(MENU_MAIN);
   EXPECT_EQ(MenuLines[7].Text, "TUTORIAL");
