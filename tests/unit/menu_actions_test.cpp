@@ -2,6 +2,7 @@
 // leaving the setup, Escape per screen, the background fall-backs and the cursor file.
 #include <gtest/gtest.h>
 
+#include "platform/dinput8/dinput8.h"
 #include "tests/unit/frontend_fixture.h"
 
 namespace frontend_test {
@@ -206,6 +207,24 @@ TEST_F(Actions, EscapePerScreen) {
   Menu->HandleEscape();
   KeyHit[1] = false;
   EXPECT_TRUE(MusicEngine->IsOggPlaying(1));
+}
+
+TEST_F(Actions, ShiftIShowsTheFrameRateWhileShiftIsHeld) {
+  BYTE* keys = Engine->Input->Keys;
+  auto step = [&](bool shift, bool i) {
+    keys[DIK_LSHIFT] = shift ? 0x80 : 0;
+    keys[DIK_I] = i ? 0x80 : 0;
+    Menu->HandleEscape();
+    return ShowFps;
+  };
+  EXPECT_FALSE(step(false, true));  // I alone
+  EXPECT_TRUE(step(true, true));
+  EXPECT_TRUE(step(true, false));   // I released, Shift held
+  EXPECT_FALSE(step(false, false));
+  keys[DIK_RSHIFT] = 0x80;
+  EXPECT_TRUE(step(false, true));   // the right Shift as well
+  keys[DIK_RSHIFT] = 0;
+  step(false, false);
 }
 
 TEST_F(Actions, BackgroundFallbackOrder) {
