@@ -43,7 +43,9 @@ void TMenu::HandleEscape() {
       if (MusicChoice > 0) PlayMenuMusic();
       break;
     case MENU_INFO:
-      if (ManualBeforeStart) return;
+      // Only the manual waits for its "OK" on the way into a game; the main menu marks that way
+      // before the player chooses, so the credits do not wait for it.
+      if (ManualBeforeStart && InfoKind == INFO_MANUAL) return;
       InfoKind = 0;
       InfoPage = 0;
       break;

@@ -99,6 +99,13 @@ click() {  # design x, y; button 1 (left) by default
   xdotool click "${3:-1}"
   sleep 0.25
 }
+# A key held as long as a person holds it: the menus poll the keyboard state once a frame.
+press() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+  sleep 0.1
+}
 # Waits up to $2 seconds until at least $9 pixels of a region are near a colour; takes shots.
 wait_pixels() {
   local name=$1 seconds=$2
@@ -159,7 +166,7 @@ xdotool key Return
 sleep 0.5
 shot named
 echo "level and player screen, name typed"
-xdotool key Escape
+press Escape
 wait_pixels main2 10 540 20 200 30 204 153 0 300 || fail "Escape did not return to the main menu"
 
 # SETUP: the screen line in English, then the language line turns the texts German.
@@ -178,7 +185,7 @@ german=$(leftmost setup_de.png 0 135 800 30 204 153 0)
 echo "setup turned German"
 
 # EXIT from the main menu: the exit pictures, then the end.
-xdotool key Escape
+press Escape
 sleep 1.5
 click 640 318
 code=0

@@ -127,6 +127,14 @@ TEST_F(Actions, MainMenuActionsAndTargets) {
   EXPECT_EQ(InfoKind, INFO_CREDITS);
   Click(1);
   EXPECT_EQ(InfoKind, 0);
+  // Escape leaves the credits also while the main menu offers the manual before a game
+  ASSERT_TRUE(ManualBeforeStart);
+  Click(6);
+  KeyHit[1] = true;
+  Menu->HandleEscape();
+  KeyHit[1] = false;
+  EXPECT_EQ(CurrentMenu, MENU_MAIN);
+  EXPECT_EQ(InfoKind, 0);
   Click(4);
   EXPECT_EQ(InfoKind, INFO_MANUAL);
   EXPECT_FALSE(ShowManualFirst);
