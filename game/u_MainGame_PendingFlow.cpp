@@ -1,5 +1,5 @@
-// TEMPORARY, until the playing states and the level flow are merged: the one-time game defaults
-// of the loading sequence and the start of a game from the menu. This file goes away with them.
+// TEMPORARY (lead: delete at merge): the one-time game defaults of the loading sequence and the
+// start of a game from the menu belong to the playing-states branch; defined here until it is in.
 #include "engine/u_camera.h"
 #include "engine/u_error.h"
 #include "engine/vx_engine.h"
