@@ -129,3 +129,28 @@ TEST(FileMask, WindowsWildcards) {
   };
   for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }
+
+namespace frontend_test {
+namespace {
+
+// A settings save that fails keeps the old file whole.
+TEST_F(FrontEnd, FailedSettingsSaveKeepsTheOldFile) {
+  LoadProgress = 101;
+  Language = 1;
+  Menu->SaveSettings();
+  ASSERT_TRUE(FileExists(SETTINGS_FILE));
+  const auto before = fs::file_size(SETTINGS_FILE);
+  // the temporary file cannot be made: a folder stands in its place
+  fs::create_directory(std::string(SETTINGS_FILE) + ".tmp" + std::to_string(::getpid()));
+  Language = 0;
+  Menu->SaveSettings();
+  ASSERT_TRUE(FileExists(SETTINGS_FILE));
+  EXPECT_EQ(fs::file_size(SETTINGS_FILE), before);
+  TStringList cfg;
+  Encrypt->LoadStringList(SETTINGS_FILE, 1, cfg, DataKeyBase, false, true);
+  ASSERT_GT(cfg.Count(), 1);
+  EXPECT_EQ(cfg[1], "1");
+}
+
+}  // namespace
+}  // namespace frontend_test
