@@ -46,10 +46,14 @@ constexpr int kMaxGroups = 64;
 constexpr btScalar kMargin = 0.005f;
 constexpr btScalar kReportDistance = 0.005f;
 constexpr btScalar kStaticSlip = 0.1f;
-constexpr int kSolverIterations = 40;
-// Solver steps per update: a tower of ten stones jitters at 1/61 s steps whatever the
-// iteration count, and stands still at two half steps.
-constexpr int kInternalSteps = 2;
+// Solver passes and steps per update, and how much of last step's contact impulses each step
+// starts from. A tower of 25 layers of 2 x 2 unit boxes slid 9 cm sideways in 10 s and still
+// moved at 0.2 m/s at two half steps of 40 passes with Bullet's default warm start (0.85); one
+// step of 80 passes starting from 95 % of the impulses keeps it within 2 cm and under 0.03 m/s
+// at a little less cost, and a tower of ten on a heavy moving sockle still rests (tests/unit/tower_rest_test.cpp, bench/physics_bench.cpp).
+constexpr int kSolverIterations = 80;
+constexpr int kInternalSteps = 1;
+constexpr btScalar kWarmStart = 0.95f;
 constexpr int kChamferSegments = 32;
 constexpr int kMaxCompoundParts = 4096;
 
@@ -177,6 +181,7 @@ struct NewtonWorld {
     dynamics.setForceUpdateAllAabbs(false);
     btContactSolverInfo& si = dynamics.getSolverInfo();
     si.m_numIterations = kSolverIterations;
+    si.m_warmstartingFactor = kWarmStart;
     si.m_splitImpulse = 1;
     si.m_splitImpulsePenetrationThreshold = -0.02f;
     si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;

@@ -377,7 +377,7 @@ TEST_F(Play, NextStoneWaitsUntilTheLastOneSettled) {
   EXPECT_GT(fallingFrames, 20);
   EXPECT_NEAR(Pos(StoneBodies[1].get()).y, 0.5f, 0.05f);
   // The next spawn point is 2 above the tower for the next stone's shape, over the centre.
-  EXPECT_FLOAT_EQ(HeldStoneMatrix.m[3][1], 0.5f + TowerHeight + 2);
+  EXPECT_NEAR(HeldStoneMatrix.m[3][1], 0.5f + TowerHeight + 2, 1e-3f);  // measured a frame before
   ASSERT_TRUE(RunUntil([] { return HeldStoneBody != nullptr; }, 1));
 }
 
