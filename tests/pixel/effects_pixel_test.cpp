@@ -48,7 +48,7 @@ class EffectsPixelTest : public ::testing::Test {
     ScreenSettings.DesignWidth = 320;
     ScreenSettings.DesignHeight = 240;
     ScaleX = ScaleY = 1;
-    PreviousMenu = 1;
+    TransitionShowsPreview = false;
     BackgroundTexture = Solid(64, 48, {255, 0, 0});
     NextBackgroundTexture = Solid(64, 48, {0, 0, 255});
   }

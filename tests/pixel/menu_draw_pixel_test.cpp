@@ -11,7 +11,7 @@
 
 #include "engine/u_Effects.h"
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "tools/mkdata/mkdata.h"
 
