@@ -343,5 +343,3 @@ void TMainGame::UpdateUnlockedLevel() {
 }
 
 // ---- The outline and model-tower tests; their bodies come with that unit ----
-void TMainGame::CheckSilhouetteCoverage() {}
-void TMainGame::RateModelMatch() {}

@@ -11,5 +11,9 @@ void WriteSampleData(TDataWriter& w) {
   WriteTheme(w);
   WriteSounds(w);
   WriteFonts(w);
+  WriteHudFiles(w);
+  WriteTutorials(w);
+  WriteTemplateLevels(w);
+  WriteBigHints(w);
   WriteFileList(w);  // last: it names everything written before it
 }
