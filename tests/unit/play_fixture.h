@@ -19,6 +19,7 @@
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
 #include "platform/dinput8/dinput8.h"
+#include "tests/unit/held_keys.h"
 #include "ui/u_Menu.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
@@ -143,24 +144,11 @@ class TPlayFixture : public ::testing::Test {
   // rules a test calls without a poll.
   void Hold(std::uint32_t key, bool down = true) {
     Input->Keys[key] = down ? 0x80 : 0;
-    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
-      if (DikFromSdlScancode(sc) == key) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.scancode = static_cast<SDL_Scancode>(sc);
-        SDL_PushEvent(&e);
-        break;
-      }
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the input layer has seen them
+    PressKey(key, down);
   }
   void HoldButton(int button, bool down = true) {
     Input->MouseState.rgbButtons[button] = down ? 0x80 : 0;
-    const Uint8 sdl[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = sdl[button];
-    SDL_PushEvent(&e);
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    PressButton(button, down);
   }
   // Mouse movement reported by every poll until changed.
   void MoveMouse(int dx, int dy) {
@@ -176,14 +164,7 @@ class TPlayFixture : public ::testing::Test {
   void Frame() {
     FrameTick += static_cast<std::uint32_t>(std::lround(Dt * 1000));
     Engine->ElapsedTime = Dt;
-    if (MouseDX != 0 || MouseDY != 0) {
-      SDL_Event e{};
-      e.type = SDL_MOUSEMOTION;
-      e.motion.xrel = MouseDX;
-      e.motion.yrel = MouseDY;
-      SDL_PushEvent(&e);
-      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
+    if (MouseDX != 0 || MouseDY != 0) PushMouseMotion(MouseDX, MouseDY);
     switch (GameState) {
       case GS_PLAY: Game.FramePlay(); break;
       case GS_BIG_HINT: Game.FrameBigHint(); break;
