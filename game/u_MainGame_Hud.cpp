@@ -286,6 +286,9 @@ void TMainGame::ShowGameMessage(std::uint8_t Kind) {
       texts[k] = line.substr(start, sep[k] - start);
       start = sep[k] + 1;
     }
+    // Too few separators: what follows the last one, up to the layout digit's place, is the
+    // next text.
+    if (found_seps < 3 && start + 1 < line.size()) texts[found_seps] = line.substr(start, line.size() - 1 - start);
   }
   if (found && found_seps < 3)
     ReportError("level " + std::to_string(Level.Number) + ": the message \"" + line + "\" has fewer than three \";\"");
