@@ -427,4 +427,70 @@ TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
   EXPECT_EQ(Level.BigHint, 0);
 }
 
+// Each sample level's solution tower, put together at rest on the level's own physics
+// (materials, gravity, sockle), must pass the level's stability rule: calm for 0.3 s, then
+// 5.9 s of timer.
+TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
+  struct TStone {
+    int kind;
+    float x, y;
+  };
+  struct Case {
+    const char* set;
+    int level;
+    std::vector<TStone> tower;
+  } cases[] = {
+      {"STANDARD", 0, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"STANDARD", 1, {{1, 0, 0.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}}},
+      // Speed limit 0.05, between the height marks and inside the side marks.
+      {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
+      {"DUNE", 1, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"FORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
+      {"FORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
+  };
+  Sets.Add("DUNE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.set << " " << c.level);
+    StartAt(c.set, c.level);
+    if (GameState == GS_BIG_HINT) {
+      PressButton(0, true);
+      Frame();
+      PressButton(0, false);
+    }
+    ASSERT_EQ(GameState, GS_PLAY);
+    Tutorial.Active = false;  // the goals of the level file
+    HeldStoneBody.reset();
+    NextStoneAllowed = false;
+    NextStoneFade = -100;
+    for (const TStone& s : c.tower) {
+      ++PlacedCount;
+      StoneSequence[PlacedCount] = static_cast<std::int8_t>(s.kind);
+      TD3DXMatrix m;
+      D3DXMatrixTranslation(&m, s.x, s.y + 0.002f, 0);
+      auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), KindCollisions[s.kind]->GetCollision());
+      body->SetEvent(GravityEvent.get());
+      body->SetMassMatrix(KindMass[s.kind], KindMass[s.kind], KindMass[s.kind], KindMass[s.kind]);
+      body->SetMatrix(m);
+      body->SetAutoFreeze(false);
+      body->SetMaterialGroupID(StoneMaterial->GetGroupID());
+      StoneBodies[PlacedCount] = std::move(body);
+    }
+    if (Level.IsTemplateLevel) ASSERT_EQ(PlacedCount, ModelStoneCount);
+    float worst = 0;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          if (PlacedCount > 0 && StableTime > 0) worst = std::max(worst, MaxStoneSpeed);
+          return LevelSolved || FailedStone != 0;
+        },
+        12));
+    EXPECT_TRUE(LevelSolved) << "speed limit " << Level.SpeedLimit << ", fastest stone " << MaxStoneSpeed
+                             << ", height " << TowerHeight;
+    EXPECT_EQ(FailedStone, 0) << "reason " << int(FailReason);
+    EXPECT_LE(worst, Level.SpeedLimit);
+    Tap(DIK_ESCAPE);
+    ASSERT_TRUE(RunToState(GS_MENU, 5));
+  }
+}
+
 }  // namespace
