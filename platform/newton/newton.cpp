@@ -222,10 +222,25 @@ bool GroupFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
   return owner->Pair(a->group, b->group).collidable;
 }
 
-void ClearManifolds(btBroadphasePair& pair, btManifoldArray& manifolds) {
-  if (!pair.m_algorithm) return;
+// The contact manifolds of a pair. Compound shapes and convex pairs other than two boxes do not
+// hand out the manifolds they fill: theirs are found among the dispatcher's by the pair's two
+// objects (without this, a compound or cylinder stone on the ground was never reported).
+void PairManifolds(btBroadphasePair& pair, btDispatcher& dispatcher, btManifoldArray& manifolds) {
   manifolds.resize(0);
+  if (!pair.m_algorithm) return;
   pair.m_algorithm->getAllContactManifolds(manifolds);
+  if (manifolds.size() != 0) return;
+  const void* oa = pair.m_pProxy0->m_clientObject;
+  const void* ob = pair.m_pProxy1->m_clientObject;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(i);
+    if ((mf->getBody0() == oa && mf->getBody1() == ob) || (mf->getBody0() == ob && mf->getBody1() == oa))
+      manifolds.push_back(mf);
+  }
+}
+
+void ClearManifolds(btBroadphasePair& pair, btDispatcher& dispatcher, btManifoldArray& manifolds) {
+  PairManifolds(pair, dispatcher, manifolds);
   for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
 }
 
@@ -238,7 +253,7 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
   NewtonBody* b = BodyOf(ob);
   const PairMaterial& pm = w->Pair(a->group, b->group);
   if (!pm.collidable || a->doomed || b->doomed) {
-    ClearManifolds(pair, w->manifolds);
+    ClearManifolds(pair, dispatcher, w->manifolds);
     return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
@@ -282,8 +297,7 @@ void PreTick(btDynamicsWorld* dw, btScalar) {
 void NewtonWorld::HandleContacts(btBroadphasePair& pair, btCollisionObject* oa, btCollisionObject* ob,
                                  const PairMaterial& pm) {
   if (!pair.m_algorithm) return;
-  manifolds.resize(0);
-  pair.m_algorithm->getAllContactManifolds(manifolds);
+  PairManifolds(pair, dispatcher, manifolds);
   auto* ra = static_cast<btRigidBody*>(oa);
   auto* rb = static_cast<btRigidBody*>(ob);
   NewtonBody* a = BodyOf(oa);

@@ -535,3 +535,17 @@ TEST_F(Play, ExchangeNeedsAHeldStoneAStoneBehindItAndARunningAttempt) {
 }
 
 }  // namespace
+
+// Every sample shape, a single box as well as a compound or a cylinder, that comes down beside
+// the sockle fails the attempt by its ground contact.
+TEST_F(Play, EveryStoneShapeOnTheGroundFailsTheAttempt) {
+  for (int shape = 1; shape <= SAMPLE_STONE_SHAPES; ++shape) {
+    SCOPED_TRACE(testing::Message() << "shape " << shape);
+    SetKinds({{shape, 1, 0}});
+    SetStones({1, 1});
+    Game.StartLevel();
+    PlaceStone(1, 6, 3);
+    ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 3));
+    EXPECT_EQ(FailReason, 0);
+  }
+}
