@@ -230,8 +230,12 @@ void PairManifolds(btBroadphasePair& pair, btDispatcher& dispatcher, btManifoldA
   if (!pair.m_algorithm) return;
   pair.m_algorithm->getAllContactManifolds(manifolds);
   if (manifolds.size() != 0) return;
-  const void* oa = pair.m_pProxy0->m_clientObject;
-  const void* ob = pair.m_pProxy1->m_clientObject;
+  const auto* oa = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* ob = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Two boxes hand out their manifold whenever they have one: no search.
+  if (oa->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+      ob->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    return;
   for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
     btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(i);
     if ((mf->getBody0() == oa && mf->getBody1() == ob) || (mf->getBody0() == ob && mf->getBody1() == oa))
