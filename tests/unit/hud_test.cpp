@@ -46,14 +46,14 @@ class Hud : public TPlayFixture {
 
 TEST_F(Hud, TheMessageForTheStartSuccessAndEachFailure) {
   Game.ShowGameMessage(1);
-  EXPECT_EQ(Shown(), "Build a tower|four units high.");
+  EXPECT_EQ(Shown(), "BUILD A TOWER|FOUR UNITS HIGH.");
   Game.ShowGameMessage(2);
-  EXPECT_EQ(Shown(), "High enough!");
+  EXPECT_EQ(Shown(), "HIGH ENOUGH!");
   struct Case {
     std::uint8_t reason;
     const char* text;
-  } reasons[] = {{0, "A stone touched the ground!"}, {9, "A stone fell off the world!"},
-                 {10, "Each stone must lie higher|than the one before!"}};
+  } reasons[] = {{0, "A STONE TOUCHED THE GROUND!"}, {9, "A STONE FELL OFF THE WORLD!"},
+                 {10, "EACH STONE MUST LIE HIGHER|THAN THE ONE BEFORE!"}};
   for (const Case& c : reasons) {
     FailReason = c.reason;
     Game.ShowGameMessage(3);
@@ -66,7 +66,7 @@ TEST_F(Hud, TheMessageForTheStartSuccessAndEachFailure) {
   FailReason = 255;
   Game.ShowGameMessage(3);
   EXPECT_EQ(FailReason, 6);
-  EXPECT_EQ(Shown(), "The tower is not high enough.");
+  EXPECT_EQ(Shown(), "THE TOWER IS NOT HIGH ENOUGH.");
   StoneSequence[1] = 0;  // and no stones left
   FailReason = 255;
   Game.ShowGameMessage(3);
@@ -84,10 +84,10 @@ TEST_F(Hud, TheMessageForTheStartSuccessAndEachFailure) {
   // German: the second block of each group.
   Language = 1;
   Game.ShowGameMessage(2);
-  EXPECT_EQ(Shown(), "Hoch genug!");
+  EXPECT_EQ(Shown(), "HOCH GENUG!");
   FailReason = 0;
   Game.ShowGameMessage(3);
-  EXPECT_EQ(Shown(), "Ein Stein hat den Boden ber\xFChrt!");
+  EXPECT_EQ(Shown(), "EIN STEIN HAT DEN BODEN BER\xDCHRT!");
 }
 
 TEST_F(Hud, MessageLinesSplitAtTheirSeparators) {

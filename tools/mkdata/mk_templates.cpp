@@ -103,13 +103,13 @@ void WriteTemplateLevels(TDataWriter& w) {
 
   // 1: a gate of two bars and two boxes; the outline leaves the hole under the lintel free.
   TLevelPatch gate = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  gate.Set(Title, 1, "The Gate")
-      .Set(Title, 2, "Das Tor")
+  gate.Set(Title, 1, Capitals("The Gate"))
+      .Set(Title, 2, Capitals("Das Tor"))
       .Set(Theme, 5, "CALM")
       .Set(Options, 6, "1")
       .List(StoneList, {"2", "1", "1", "2"})
-      .List(StartMessages, {"Fill the outline;with the stones you get.;;0", "F\xFClle den Umriss;mit den Steinen, die du bekommst.;;0"})
-      .List(SolvedMessages, {"A perfect fit!;;;0", "Passt genau!;;;0"});
+      .List(StartMessages, Capitals(std::vector<std::string>{"Fill the outline;with the stones you get.;;0", "F\xFClle den Umriss;mit den Steinen, die du bekommst.;;0"}))
+      .List(SolvedMessages, Capitals(std::vector<std::string>{"A perfect fit!;;;0", "Passt genau!;;;0"}));
   w.WriteLines("LEVELS\\FORMS\\1.LVL", gate.Lines);
   w.WriteLines("LEVELS\\FORMS\\TGR\\1.RTG",
                TemplateLines({{SHAPE_BAR, 0, 0.5f}, {SHAPE_BOX, -1, 1.5f}, {SHAPE_BOX, 1, 1.5f}, {SHAPE_BAR, 0, 2.5f}},
@@ -118,15 +118,15 @@ void WriteTemplateLevels(TDataWriter& w) {
   // 2: copy the ghost tower; a stone outside its outline fails the attempt at once. Its big hint
   // page 2 exists nowhere: the page is skipped.
   TLevelPatch model = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  model.Set(Title, 1, "The Model")
-      .Set(Title, 2, "Das Vorbild")
+  model.Set(Title, 1, Capitals("The Model"))
+      .Set(Title, 2, Capitals("Das Vorbild"))
       .Set(Theme, 5, "NOSUCHMUSIC")  // plays the default music
       .Set(ModelOptions, 2, "True")
       .Set(ModelOptions, 3, "True")
       .Set(Options, 6, "2")
       .List(StoneList, {"2", "1", "2"})
-      .List(StartMessages, {"Copy the ghost tower.;;;0", "Baue den Geisterturm nach.;;;0"})
-      .List(SolvedMessages, {"Just like the model!;;;0", "Genau wie das Vorbild!;;;0"});
+      .List(StartMessages, Capitals(std::vector<std::string>{"Copy the ghost tower.;;;0", "Baue den Geisterturm nach.;;;0"}))
+      .List(SolvedMessages, Capitals(std::vector<std::string>{"Just like the model!;;;0", "Genau wie das Vorbild!;;;0"}));
   w.WriteLines("LEVELS\\FORMS\\2.LVL", model.Lines);
   w.WriteLines("LEVELS\\FORMS\\TGR\\2.RTG",
                TemplateLines({{SHAPE_BAR, 0, 0.5f}, {SHAPE_BOX, 0, 1.5f}, {SHAPE_BAR, 0, 2.5f}}, -1, 1, 0, 2,

@@ -56,8 +56,8 @@ void WriteTutorials(TDataWriter& w) {
   std::vector<std::string> messages = en;
   messages.insert(messages.end(), de.begin(), de.end());
   TLevelPatch level = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  level.Set(Title, 1, "Every Key")
-      .Set(Title, 2, "Jede Taste")
+  level.Set(Title, 1, Capitals("Every Key"))
+      .Set(Title, 2, Capitals("Jede Taste"))
       .Set(Theme, 5, "CALM")
       .Set(Goals, 1, "0")
       .Set(NextStone, 4, "-8")
@@ -66,7 +66,7 @@ void WriteTutorials(TDataWriter& w) {
       .Set(Options, 6, "1")   // the common big hint page 1
       .Set(Options, 7, "-3")  // after a failure the tutorial resumes at the touch step
       .List(StoneList, {"1", "1", "2", "1"})
-      .List(StartMessages, messages);
+      .List(StartMessages, Capitals(messages));
   w.WriteLines("LEVELS\\STANDARD\\-1.LVL", level.Lines);
   w.WriteLines("LEVELS\\STANDARD\\-1.TUT", TutorialScript());
   // Level 0: the reading time of its one message, with a height goal three above the tower.
