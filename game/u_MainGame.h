@@ -25,6 +25,10 @@ class TShadowVolume;
 // The outline grid of a silhouette level, columns -15..15 and rows -2..50.
 constexpr int GRID_MIN_COLUMN = -15, GRID_MAX_COLUMN = 15, GRID_MIN_ROW = -2, GRID_MAX_ROW = 50;
 constexpr int GRID_COLUMNS = GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1, GRID_ROWS = GRID_MAX_ROW - GRID_MIN_ROW + 1;
+// Event modes of an add-on.
+constexpr std::uint8_t ADDON_LOOP = 0;     // the animation loops
+constexpr std::uint8_t ADDON_EVENT = 1;    // the animation plays once per event, with a pause between
+constexpr std::uint8_t ADDON_STILL = 255;  // no animation
 
 // One animated add-on object of the theme (AddOns[1..3]).
 struct TAddOn {

@@ -15,5 +15,6 @@ void WriteSampleData(TDataWriter& w) {
   WriteTutorials(w);
   WriteTemplateLevels(w);
   WriteBigHints(w);
+  WriteGlassSamples(w);
   WriteFileList(w);  // last: it names everything written before it
 }
