@@ -34,8 +34,6 @@ extern std::uint8_t InfoKind;
 extern std::uint8_t InfoPage;
 // The font of the line whose click opened the screen (0: not opened by a click on a line).
 extern std::uint8_t ClickedLineFont;
-// The frame-rate display is on (Shift+I).
-extern bool ShowFps;
 
 // The value codes of GetValueText.
 constexpr std::uint8_t VALUE_SCREEN = 0;

@@ -20,7 +20,6 @@ TMenuText* MenuText = nullptr;
 std::uint8_t InfoKind = 0;
 std::uint8_t InfoPage = 0;
 std::uint8_t ClickedLineFont = 0;
-bool ShowFps = false;
 
 std::string InLanguage(const char* English, const char* German) {
   if (Language == 0) return English;

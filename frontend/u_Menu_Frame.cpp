@@ -10,6 +10,7 @@
 #include "engine/vx_engine.h"
 #include "frontend/u_MenuText.h"
 #include "frontend/u_Menu_internal.h"
+#include "game/u_MainGame.h"
 #include "platform/dinput8/dinput8.h"
 #include "platform/vcl/vcl_files.h"
 

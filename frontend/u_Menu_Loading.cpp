@@ -75,6 +75,7 @@ const TLoadingStep LoadingSteps[] = {
     {70, "physics world", [] { MainGame->CreatePhysicsWorld(); }},
     {75, "level preview", [] { MainGame->LoadLevel(true); }},
     {80, "theme meshes", [] { MainGame->LoadTheme(false, true, true); }},
+    {90, "silhouette stones", [] { MainGame->LoadSilhouetteStones(); }},
     {95, "theme textures", [] { MainGame->LoadTheme(true, false, true); }},
     {97, "render state", [] { Engine->Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE); }},
     {98, "font set",

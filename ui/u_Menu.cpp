@@ -31,7 +31,6 @@ bool HoldLastExitScreen = false;
 std::uint8_t LoadProgress = 0;
 TFontSet FontState;
 THint HelpLines;
-bool ManualBeforeStart = false;
 TTextStyle TextStyles[6];
 
 bool ParseInt(const std::string& s, long& value) {

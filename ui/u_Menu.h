@@ -246,6 +246,4 @@ inline auto& FontScaleX = FontState.FontScaleX;
 inline auto& FontScaleY = FontState.FontScaleY;
 inline auto& TextShadow = FontState.TextShadow;
 extern THint HelpLines;
-// The manual was opened on the way into a game: its last page's "OK" starts the game.
-extern bool ManualBeforeStart;
 extern TTextStyle TextStyles[6];

@@ -166,7 +166,7 @@ TEST_F(Actions, LevelScreenArrowsLevelsetsAndNameEntry) {
   Click(10);  // the next levelset, its first level above 0
   EXPECT_NE(CurrentLevelsetName(), first);
   EXPECT_EQ(MenuLines[10].Text, "LEVELSET: " + CurrentLevelsetName());
-  Click(10);
+  for (int i = 1; i < LevelsetCount(); ++i) Click(10);  // after the last set comes the first
   EXPECT_EQ(CurrentLevelsetName(), first);
   LevelsetIndex = static_cast<std::uint8_t>(Sets.IndexOf("STANDARD"));
   MainGame->ScanLevels();

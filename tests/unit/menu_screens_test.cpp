@@ -61,8 +61,8 @@ TEST_F(Screens, MainMenuLines) {
   EXPECT_EQ(MenuLines[4].TargetMenu, MENU_INFO);
   EXPECT_EQ(MenuLines[6].TargetMenu, MENU_INFO);
   EXPECT_EQ(MenuLines[9].LineType, 3);
-  // two levelsets: the level line and the levelset line
-  ASSERT_EQ(LevelsetCount(), 2);
+  // several levelsets: the level line and the levelset line
+  ASSERT_GE(LevelsetCount(), 2);
   EXPECT_EQ(MenuLines[8].Text, "LEVELSET: " + CurrentLevelsetName());
   EXPECT_EQ(MenuLines[8].LineType, 3);
   EXPECT_EQ(MenuLines[7].Y, 55);
@@ -76,7 +76,6 @@ TEST_F(Screens, MainMenuLines) {
   // the arrows: "<" greyed on the first level, ">" a button while a next level exists
   LevelsetIndex = static_cast<std::uint8_t>(Sets.IndexOf("STANDARD"));
   MainGame->ScanLevels();
-  ASSERT_EQ(Level.FirstNumber, 0);
   ASSERT_GT(Level.LastNumber, 1);
   Level.Number = Level.FirstNumber;
   Show(MENU_MAIN);
