@@ -236,6 +236,8 @@ void GameKeyUp(std::uint16_t, TShiftFlags) {}
 
 void GameCloseQuery(bool& canClose) {
   canClose = false;
+  // A new record that the end of the level would save is saved now: the game ends before that.
+  if (GameState >= GS_PLAY && GameState < GS_EXIT && NewRecord) MainGame->SaveRecord();
   PreviousMenu = 1;
   TransitionShowsPreview = false;
   if (GameState == GS_EXIT) {

@@ -104,8 +104,9 @@ void TMainGame::SaveRecord() {
   BestStoneCounts[L] = static_cast<std::uint8_t>(N);
   RecordHolders[L] = PlayerName;
   NewRecord = false;
+  // The new file replaces the old one only once it is written whole: a failed save keeps the
+  // old record.
   const std::string file = RecordFileName(L);
-  if (FileExists(file)) DeleteFile(file);
 
   TD3DXMatrix sockle;
   D3DXMatrixIdentity(&sockle);

@@ -445,7 +445,8 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
       // Speed limit 0.05, between the height marks and inside the side marks.
       {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
-      {"DUNE", 1, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"DUNE", 1, {{1, 0, 0.5f}}},
+      {"DUNE", 2, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
       {"FORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
       {"FORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
   };

@@ -98,6 +98,22 @@ TEST_F(Records, SaveWithoutStonesAndReadTheBestsBack) {
   EXPECT_EQ(BestScores[300], 0);  // outside the table
 }
 
+TEST_F(Records, AFailedSaveKeepsTheOldRecordFile) {
+  Save("LEVELS\\STANDARD\\HISCORE\\4.REC", Tower({1}, 1));
+  // The new file cannot be written: its temporary name is taken by a folder.
+  fs::create_directories(dir_ / "LEVELS" / "STANDARD" / "HISCORE" / ("4.REC.tmp" + std::to_string(::getpid())));
+  Level.Number = 4;
+  BestScores[4] = 500;
+  PlayerName = "BOB";
+  NewRecord = true;
+  game_.SaveRecord();
+  EXPECT_EQ(RecordHolders[4], "BOB");  // the run keeps the new record in its tables
+  auto lines = Load("LEVELS\\STANDARD\\HISCORE\\4.REC");
+  ASSERT_EQ(lines.size(), 5u + 1u + 2u * 16u);
+  EXPECT_EQ(lines[2], "120");
+  EXPECT_EQ(lines[3], "ANNA");
+}
+
 TEST_F(Records, NegativeLevelsAreWrittenAndReadOnlyAsTowers) {
   Level.Number = -3;
   BestScores[-3] = 50;

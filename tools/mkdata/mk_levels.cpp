@@ -252,7 +252,7 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   for (const char* v : {"1", "100", "1", "1", "1", "1", "100", "100"}) add(v);
   add("False");
   add("False");
-  add("12");
+  add("45");  // camera distance: inside the zoom keys' range 30..80, where the intro ends
   add("3");
   add("0");
   return out;
@@ -334,8 +334,26 @@ std::vector<TSampleLevel> SampleLevels() {
   l4.SolvedDe = "Die Treppe hinauf!;;;0";
   levels.push_back(l4);
 
-  // A level of the partial theme DUNE: most of its files are missing and fall back.
-  TSampleLevel dune{"DUNE", 1, "Dunes", "D\xFCnen", {kBox, kBar}};
+  // The levels of the partial theme DUNE: most of its files are missing and fall back. The
+  // first is the easiest of all: one box on the sockle.
+  TSampleLevel oasis{"DUNE", 1, "Oasis", "Oase", {kBox, kBar}};
+  oasis.MinHeight = "1";
+  oasis.RequiredStones = 1;
+  oasis.Stones = {1};
+  oasis.Ground = "DUNE";
+  oasis.AddOnSet = "DUNE";
+  oasis.Events = {"100;0;20;10;True;", "80;20;0;0;False;"};
+  oasis.Theme = "DUNE";
+  oasis.SoundSet = "DUNE";
+  oasis.SkyBox = "DUNE";
+  oasis.MeshLetters = "KQ";
+  oasis.StartEn = {"One stone will do.;;;0"};
+  oasis.StartDe = {"Ein Stein gen\xFCgt.;;;0"};
+  oasis.SolvedEn = "Water at last!;;;0";
+  oasis.SolvedDe = "Endlich Wasser!;;;0";
+  levels.push_back(oasis);
+
+  TSampleLevel dune{"DUNE", 2, "Dunes", "D\xFCnen", {kBox, kBar}};
   dune.MinHeight = "3";
   dune.StoneLimit = 12;
   dune.RequiredStones = 3;
@@ -352,6 +370,7 @@ std::vector<TSampleLevel> SampleLevels() {
   dune.SolvedEn = "Built on sand!;;;0";
   dune.SolvedDe = "Auf Sand gebaut!;;;0";
   levels.push_back(dune);
+
 
   return levels;
 }

@@ -194,4 +194,11 @@ void WritePictures(TDataWriter& w) {
     }));
   }
   w.WriteLines("SPLASH.TXT", {"3", "2", "2", "FALSE"});
+
+  // The level-set-solved screen's background of a set without its own: gold rays on dusk blue.
+  w.WriteAsset("GRAPHICS\\CONGR.H4G", Picture(512, 384, false, [](double x, double y) {
+    double ray = 0.5 + 0.5 * std::sin(std::atan2(y - 1.1, x - 0.5) * 24);
+    RGBA c = Mix({25, 35, 80}, {40, 90, 130}, y);
+    return Mix(c, {230, 180, 60}, 0.35 * ray * (1 - y));
+  }));
 }

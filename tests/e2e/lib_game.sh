@@ -1,0 +1,200 @@
+# Shared helpers of the game scenarios (sourced, not a test of its own): an own copy of the
+# program and its data in a temp folder, the window, screenshots cut to it, pixel counts, clicks
+# and held keys, and the cipher of the data files.
+# usage: source lib_game.sh <bin dir>; sets $work (the current folder) and cleans up on exit.
+bin=$(cd "${1:?usage: <script> <bin dir>}" && pwd)
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+work=$(mktemp -d)
+game=""
+cleanup() {
+  [ -n "$game" ] && kill -9 "$game" 2>/dev/null || true
+  [ -n "${KEEP_SHOTS:-}" ] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$bin/skelvane" "$bin/xclose" "$work/"
+cp -r "$bin/DATAS" "$work/"
+rm -f "$work/DATAS/FIRSTINT.CFG" "$work/DATAS/SKELVANE.CFG"
+cd "$work"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+fail() { echo "FAIL: $*" >&2; [ -f game.log ] && cat game.log >&2; exit 1; }
+
+# Counts the pixels of a screenshot region (design pixels of the 800 x 600 window) near a colour.
+# usage: count SHOT X Y W H R G B [TOLERANCE]
+count() {
+  python3 - "$@" <<'EOF'
+import subprocess, sys
+shot, x, y, w, h, r, g, b = sys.argv[1], *map(int, sys.argv[2:9])
+tol = int(sys.argv[9]) if len(sys.argv) > 9 else 40
+ppm = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "ppm:-"],
+                     check=True, capture_output=True).stdout
+parts = ppm.split(maxsplit=4)
+data = parts[4]
+n = 0
+for i in range(0, len(data) - 2, 3):
+    if abs(data[i] - r) <= tol and abs(data[i + 1] - g) <= tol and abs(data[i + 2] - b) <= tol:
+        n += 1
+print(n)
+EOF
+}
+# The leftmost column of a region holding a pixel near a colour (-1: none).
+leftmost() {
+  python3 - "$@" <<'EOF'
+import subprocess, sys
+shot, x, y, w, h, r, g, b = sys.argv[1], *map(int, sys.argv[2:9])
+ppm = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "ppm:-"],
+                     check=True, capture_output=True).stdout
+data = ppm.split(maxsplit=4)[4]
+best = -1
+for row in range(h):
+    for col in range(w):
+        i = 3 * (row * w + col)
+        if abs(data[i] - r) <= 40 and abs(data[i + 1] - g) <= 40 and abs(data[i + 2] - b) <= 40:
+            if best < 0 or col < best:
+                best = col
+            break
+print(best)
+EOF
+}
+# Deciphers a data file of the program (key from its name) and prints its lines.
+decipher() {
+  python3 - "$1" "$2" <<'EOF'
+import sys
+path, name = sys.argv[1], sys.argv[2]
+s = sum((i + 1) * ord(c.upper()) for i, c in enumerate(name))
+seed = (0x2E5B17C3 - s) % 2**32
+out = bytearray()
+for b in open(path, "rb").read():
+    seed = (seed * 134775813 + 1) % 2**32
+    out.append((b - ((seed * 256) >> 32)) % 256)
+sys.stdout.write(out.decode("cp1252"))
+EOF
+}
+
+wait_window() {
+  local id=""
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    id=$(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1; exit }')
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# A screenshot of the window: the GL surface shows only on the root window, so the root is taken
+# and cut to the window's client area.
+shot() {
+  import -window root "$1.full.png"
+  convert "$1.full.png" -crop "800x600+$wx+$wy" +repage "$1.png"
+  rm -f "$1.full.png"
+}
+click() {  # design x, y; button 1 (left) by default
+  xdotool mousemove --window "$win" "$1" "$2"
+  sleep 0.25
+  xdotool click "${3:-1}"
+  sleep 0.25
+}
+# A key held as long as a person holds it: the menus poll the keyboard state once a frame.
+press() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+  sleep 0.1
+}
+# Waits up to $2 seconds until at least $9 pixels of a region are near a colour; takes shots.
+wait_pixels() {
+  local name=$1 seconds=$2
+  shift 2
+  for _ in $(seq 1 $(( seconds * 5 ))); do
+    shot "$name"
+    [ "$(count "$name.png" "$1" "$2" "$3" "$4" "$5" "$6" "$7")" -ge "$8" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Starts the program and waits for its window; sets $game, $win, $wx, $wy.
+launch() {
+  xdotool mousemove 0 0
+  ./skelvane >>game.log 2>&1 &
+  game=$!
+  win=$(wait_window Skelvane 20) || fail "the window did not appear"
+  wx=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ { print $4 }')
+  wy=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/ { print $4 }')
+  xdotool mousemove --window "$win" 10 590
+}
+# Waits up to $1 seconds for the program to end; prints its exit code (fails when it runs on).
+wait_exit() {
+  local code=0
+  for _ in $(seq 1 $(( $1 * 10 ))); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "the program did not end"
+  wait "$game" || code=$?
+  game=""
+  echo "$code"
+}
+# A fingerprint of a screenshot region: equal regions give equal prints.
+sig() {
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage ppm:- | md5sum | cut -d' ' -f1
+}
+# Waits up to $2 seconds until the region $3..$6 of a new shot differs from print $7.
+wait_change() {
+  local name=$1 seconds=$2
+  for _ in $(seq 1 $(( seconds * 5 ))); do
+    shot "$name"
+    [ "$(sig "$name.png" "$3" "$4" "$5" "$6")" != "$7" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# The HUD's lines (level number bottom left, record, points and height top left) in the level's
+# HUD colour, a light blue.
+hud_seen() { [ "$(count "$1" 0 560 120 35 133 131 247)" -ge 60 ]; }
+wait_hud() {
+  for _ in $(seq 1 $(( $2 * 5 ))); do
+    shot "$1"
+    hud_seen "$1.png" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# First start: the language choice (English), then the main menu.
+to_main_menu() {
+  wait_pixels language 20 300 195 200 80 204 153 0 400 || fail "no language choice"
+  click 400 215
+  wait_pixels main 10 540 20 200 30 204 153 0 300 || fail "no main menu"
+  sleep 0.5
+}
+# START GAME, then the manual's pages (NEXT, on the last OK, bottom right) up to the level.
+to_first_level() {
+  click 640 34
+  local page=0
+  while [ $page -lt 8 ]; do
+    wait_pixels "page$page" 10 680 550 110 40 204 153 0 150 || break
+    local before
+    before=$(sig "page$page.png" 40 80 720 400)
+    click 735 568
+    xdotool mousemove --window "$win" 10 590  # a hovered NEXT shows in another colour
+    page=$(( page + 1 ))
+    wait_change "after$page" 10 40 80 720 400 "$before" || fail "the manual page did not turn"
+    hud_seen "after$page.png" && break
+  done
+  [ $page -ge 2 ] || fail "no manual pages before the level"
+  echo "manual: $page pages"
+  wait_hud level 15 || fail "the level did not appear"
+}
+# Drops the held stone: Space is pressed until the HUD's points and height lines change (a
+# press before the next stone has faded in does nothing); up to $1 seconds.
+drop_stone() {
+  shot before_drop
+  local hud
+  hud=$(sig before_drop.png 0 100 140 70)
+  for _ in $(seq 1 $(( $1 * 2 ))); do
+    press space
+    sleep 0.25
+    shot after_drop
+    [ "$(sig after_drop.png 0 100 140 70)" != "$hud" ] && return 0
+  done
+  return 1
+}
