@@ -125,14 +125,14 @@ launch() {
   wy=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/ { print $4 }')
   xdotool mousemove --window "$win" 10 590
 }
-# Waits up to $1 seconds for the program to end; prints its exit code (fails when it runs on).
+# Waits up to $1 seconds for the program to end; sets $code to its exit code (fails when it
+# runs on).
 wait_exit() {
-  local code=0
+  code=0
   for _ in $(seq 1 $(( $1 * 10 ))); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game" 2>/dev/null && fail "the program did not end"
   wait "$game" || code=$?
   game=""
-  echo "$code"
 }
 # A fingerprint of a screenshot region: equal regions give equal prints.
 sig() {
@@ -189,12 +189,12 @@ to_first_level() {
 drop_stone() {
   shot before_drop
   local hud
-  hud=$(sig before_drop.png 0 100 140 70)
+  hud=$(sig before_drop.png 0 165 160 85)
   for _ in $(seq 1 $(( $1 * 2 ))); do
     press space
     sleep 0.25
     shot after_drop
-    [ "$(sig after_drop.png 0 100 140 70)" != "$hud" ] && return 0
+    [ "$(sig after_drop.png 0 165 160 85)" != "$hud" ] && return 0
   done
   return 1
 }
