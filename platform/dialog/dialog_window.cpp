@@ -52,7 +52,7 @@ Uint32 EventWindow(const SDL_Event& e) {
 void SetLook(const TDialogLook& look) {
   ImGui::StyleColorsLight();
   ImGuiStyle& s = ImGui::GetStyle();
-  s.WindowPadding = ImVec2(0, 0);
+  s.WindowPadding = ImVec2(2, 2);  // popups of the combo boxes; the window places its controls itself
   s.WindowRounding = 0;
   s.WindowBorderSize = 0;
   s.ChildRounding = 0;
@@ -189,6 +189,7 @@ void TDialogWindow::Close() {
   if (!window_) return;
   SDL_GL_MakeCurrent(window_, context_);
   ImGui::SetCurrentContext(imgui_);
+  SDL_CaptureMouse(SDL_FALSE);  // the back end holds the mouse while a button is down
   ImGui_ImplOpenGL2_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(imgui_);
