@@ -1,10 +1,10 @@
-// The real program started as a person starts it, from its own folder with the sample data and
-// no settings file. Wall times from the start: until its window exists (read from the X server),
-// until it presents its first frame (told by first_swap_shim, preloaded into it), and until the
-// window first shows a picture that is not one plain colour (read from the X server; a run that
-// shows none within a few seconds of its first frame has none). Each run is then ended by an end
-// signal; its peak resident memory comes with its exit status. Needs a display (run under
-// xvfb-run without one).
+// The real program started as a person starts it, from its own folder with the sample data:
+// a returning player (a settings file there) to the main menu, and a first start (none) to the
+// language choice. Wall times from the start: until its window exists (read from the X server),
+// until it presents its first frame (told by first_swap_shim, preloaded into it, which also
+// counts the frames presented until then), and until the screen shows (its texts in the menu colour where the screen puts them, read from the X
+// server). Each run is then ended by an end signal; its peak resident memory comes with its exit
+// status. Needs a display (run under xvfb-run without one).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -24,13 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/u_Encrypt.h"
+#include "engine/u_resolution.h"
+#include "platform/vcl/vcl_classes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRuns = 5;
 constexpr double kGiveUpMs = 20000;   // for the first frame
-constexpr double kPictureWaitMs = 3000;  // after it, for a picture
+constexpr double kScreenWaitMs = 10000;  // after it, for the screen
 using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) {
@@ -55,19 +59,35 @@ Window FindWindow(Display* d, Window w, const char* title, int depth = 0) {
   return found;
 }
 
-// True when the window's contents hold more than one colour.
-bool ShowsAPicture(Display* d, Window w) {
+// A screen, known by a region of the 800 x 600 window in which at least Pixels pixels are near
+// the menu texts' colour (0xCC9900).
+struct TScreen {
+  const char* Name;
+  int X, Y, W, H, Pixels;
+};
+constexpr TScreen kMainMenu{"main menu", 540, 20, 200, 30, 300};         // START GAME
+constexpr TScreen kLanguageChoice{"language choice", 300, 195, 200, 80, 400};  // its buttons
+
+// True when the screen shows in the window; the GL surface shows only on the root window, so the
+// region is read from there.
+bool Shows(Display* d, Window w, const TScreen& s) {
   XWindowAttributes a;
-  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 2 || a.height < 2) return false;
-  XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                          ZPixmap);
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, w, DefaultRootWindow(d), s.X, s.Y, &x, &y, &child)) return false;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(s.W), static_cast<unsigned>(s.H),
+                          AllPlanes, ZPixmap);
   if (!img) return false;
-  const unsigned long first = XGetPixel(img, 0, 0);
-  bool more = false;
-  for (int y = 0; y < a.height && !more; y += 4)
-    for (int x = 0; x < a.width && !more; x += 4) more = XGetPixel(img, x, y) != first;
+  int near = 0;
+  auto close = [](unsigned long v, int want) { return std::abs(static_cast<int>(v & 0xFF) - want) <= 40; };
+  for (int j = 0; j < s.H; ++j)
+    for (int i = 0; i < s.W; ++i) {
+      const unsigned long p = XGetPixel(img, i, j);
+      near += close(p >> 16, 0xCC) && close(p >> 8, 0x99) && close(p, 0x00);
+    }
   XDestroyImage(img);
-  return more;
+  return near >= s.Pixels;
 }
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }  // the window may go while it is read
@@ -79,12 +99,29 @@ std::int64_t MonotonicNs() {
 }
 
 struct TRun {
-  double windowMs = -1, frameMs = -1, pictureMs = -1;
+  double windowMs = -1, frameMs = -1, screenMs = -1;
+  int frames = 0;  // presented before the screen showed
   long peakKb = 0;
 };
 
-TRun RunOnce(Display* d, const fs::path& work, const fs::path& shim) {
+// A settings file as the program writes it: 800 x 600 in a window, the first language, the
+// defaults of a first start.
+void WriteSettings(const fs::path& datas) {
+  const fs::path old = fs::current_path();
+  fs::current_path(datas);
+  TStringList cfg;
+  for (const std::string& line : {DisplayModeString(false, 32, 800, 600), std::string("0"), std::string("0"),
+                                  std::string("0"), std::string("1"), std::string("0"), std::string("39"),
+                                  std::string("-1"), std::string("-1"), std::string("0"), std::string("0"),
+                                  std::string("-1"), std::string("0"), std::string("-1")})
+    cfg.Add(line);
+  TEncrypt().SaveStringList("FIRSTINT.CFG", 0, cfg, DATA_FILE_KEY_BASE, false, true);
+  fs::current_path(old);
+}
+
+TRun RunOnce(Display* d, const fs::path& work, const fs::path& shim, const TScreen& screen, bool settings) {
   fs::remove(work / "DATAS" / "FIRSTINT.CFG");
+  if (settings) WriteSettings(work / "DATAS");
   TRun r;
   int swap[2];
   if (pipe2(swap, O_NONBLOCK) != 0) return r;
@@ -105,18 +142,18 @@ TRun RunOnce(Display* d, const fs::path& work, const fs::path& shim) {
     return r;
   }
   Window w = 0;
-  while (MsSince(t0) < (r.frameMs < 0 ? kGiveUpMs : r.frameMs + kPictureWaitMs)) {
+  while (MsSince(t0) < (r.frameMs < 0 ? kGiveUpMs : r.frameMs + kScreenWaitMs)) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {  // it ended on its own
       close(swap[0]);
       return r;
     }
     std::int64_t at = 0;
-    if (r.frameMs < 0 && read(swap[0], &at, sizeof at) == static_cast<ssize_t>(sizeof at))
-      r.frameMs = static_cast<double>(at - start) / 1e6;
+    while (read(swap[0], &at, sizeof at) == static_cast<ssize_t>(sizeof at))
+      if (r.frames++ == 0) r.frameMs = static_cast<double>(at - start) / 1e6;
     if (!w && (w = FindWindow(d, DefaultRootWindow(d), "Skelvane"))) r.windowMs = MsSince(t0);
-    if (w && ShowsAPicture(d, w)) {
-      r.pictureMs = MsSince(t0);
+    if (w && Shows(d, w, screen)) {
+      r.screenMs = MsSince(t0);
       break;
     }
     usleep(2000);
@@ -162,23 +199,32 @@ int main() {
   setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-  std::printf("Start of the program (no settings file) to its window, first frame and first picture, wall ms,\n"
-              "%d runs (-1: none):\n", kRuns);
-  std::printf("  %-4s %9s %12s %14s %12s\n", "run", "window", "first frame", "first picture", "peak RSS MB");
-  std::vector<double> frames;
-  for (int i = 0; i < kRuns; ++i) {
-    const TRun r = RunOnce(d, work, shim);
-    std::printf("  %-4d %9.1f %12.1f %14.1f %12.1f\n", i + 1, r.windowMs, r.frameMs, r.pictureMs, r.peakKb / 1024.0);
-    if (r.frameMs >= 0) frames.push_back(r.frameMs);
+  int failed = 0;
+  for (bool settings : {true, false}) {
+    const TScreen& screen = settings ? kMainMenu : kLanguageChoice;
+    std::printf("Start of the program (%s) to its window, first frame and %s, wall ms, %d runs (-1: none):\n",
+                settings ? "a settings file" : "first start", screen.Name, kRuns);
+    std::printf("  %-4s %9s %12s %16s %8s %12s\n", "run", "window", "first frame", screen.Name, "frames",
+                "peak RSS MB");
+    std::vector<double> shown;
+    for (int i = 0; i < kRuns; ++i) {
+      const TRun r = RunOnce(d, work, shim, screen, settings);
+      std::printf("  %-4d %9.1f %12.1f %16.1f %8d %12.1f\n", i + 1, r.windowMs, r.frameMs, r.screenMs, r.frames,
+                  r.peakKb / 1024.0);
+      if (r.screenMs >= 0) shown.push_back(r.screenMs);
+    }
+    if (shown.size() < kRuns) ++failed;
+    if (shown.empty()) continue;
+    std::sort(shown.begin(), shown.end());
+    const double median = shown[shown.size() / 2];
+    std::printf("  median %.1f ms to the %s%s\n", median, screen.Name,
+                settings ? (median < 1000 ? " (target below 1000 ms: met)" : " (target below 1000 ms: NOT met)") : "");
   }
   fs::remove_all(work);
   XCloseDisplay(d);
-  if (frames.empty()) {
-    std::printf("  the program presented no frame\n");
+  if (failed) {
+    std::printf("  a run did not reach its screen\n");
     return 1;
   }
-  std::sort(frames.begin(), frames.end());
-  const double median = frames[frames.size() / 2];
-  std::printf("  median %.1f ms to the first frame (target below 1000 ms): %s\n", median, median < 1000 ? "yes" : "no");
   return 0;
 }
