@@ -105,7 +105,7 @@ int main() {
               "   frame ms: with the driver finishing the frame and the present.)\n");
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("  peak resident memory of the played level: %.1f MB (target below 120 MB)\n", usage.ru_maxrss / 1024.0);
+  std::printf("  peak resident memory: %.1f MB (target below 120 MB for a played level)\n", usage.ru_maxrss / 1024.0);
   scene.Close();
   TLevelScene::LoseTarget();
   delete e;
