@@ -7,18 +7,21 @@
 #                           sets $bin, $work; FIRSTINT.CFG and SKELVANE.CFG removed
 #   start_game [ARGS]       starts ./skelvane in the background (log game.log); sets $game, $win,
 #                           $wx, $wy (the window's client area on the root)
-#   window_geometry         re-reads $wx, $wy, $ww, $wh of $win (after a display-mode change)
+#   window_geometry         re-reads $wx, $wy, $ww, $wh of $win (after a display-mode change) and
+#                           $px, $py, $pw, $ph: where the 4:3 picture lies on the root
 #   wait_end SECONDS        waits for the game to end; sets $code (its exit status); 1 on timeout
 #   close_game SECONDS      closes the window as a window manager does, again every half second
 #                           (each further request skips an exit picture) until the game ends;
 #                           sets $code; 1 on timeout
 #   fail TEXT               reports, prints game.log, ends the script with 1
-#   shot NAME               NAME.png: the 800 x 600 client area of the window
+#   shot NAME               NAME.png: the client area of the window, as 800 x 600 design pixels
 #   shot_root NAME          NAME.png: the whole root window
 #   count SHOT X Y W H R G B [TOL]       pixels of a region near a colour
 #   leftmost / rightmost SHOT X Y W H R G B   first / last column of a region with such a pixel
 #   wait_pixels NAME SECONDS X Y W H R G B MIN   polls shots until a region has MIN such pixels
-#   click X Y [BUTTON]      moves to design X, Y of the window and clicks (1 left, 3 right)
+#   click X Y [BUTTON]      moves to design X, Y of the picture (scaled to its size) and clicks
+#                           (1 left, 3 right)
+#   line_width SHOT Y H     width of the style-1 text (0xCC9900) in the rows Y .. Y+H (0: none)
 #   press KEY               a key held down as long as a person holds it
 #   decipher FILE NAME      the lines of an enciphered data file (key from NAME)
 #   cfg_line FILE NAME N    line N (from 0) of such a file, without the line end
@@ -69,6 +72,14 @@ window_geometry() {
   wy=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
   ww=$(awk '/Width:/ { print $2 }' <<<"$info")
   wh=$(awk '/Height:/ { print $2 }' <<<"$info")
+  # The picture keeps its 4:3 shape: in a window of another shape (full screen on a 5:4 desktop)
+  # it fills the width or the height, centred, with black bars beside it.
+  if [ $(( ww * 3 )) -le $(( wh * 4 )) ]; then
+    pw=$ww; ph=$(( ww * 3 / 4 ))
+  else
+    ph=$wh; pw=$(( wh * 4 / 3 ))
+  fi
+  px=$(( wx + (ww - pw) / 2 )); py=$(( wy + (wh - ph) / 2 ))
 }
 
 start_game() {
@@ -103,7 +114,11 @@ close_game() {
 # and cut to the window's client area.
 shot() {
   import -window root "$1.full.png"
-  convert "$1.full.png" -crop "800x600+$wx+$wy" +repage "$1.png"
+  if [ "${pw}x${ph}" = 800x600 ]; then
+    convert "$1.full.png" -crop "800x600+$px+$py" +repage "$1.png"
+  else  # full screen: the picture scaled back to the 800 x 600 of the design
+    convert "$1.full.png" -crop "${pw}x${ph}+$px+$py" +repage -resize '800x600!' "$1.png"
+  fi
   rm -f "$1.full.png"
 }
 shot_root() {
@@ -136,11 +151,16 @@ data = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", 
                       check=True, capture_output=True).stdout
 cols = [col for row in range(h) for col in range(w)
         if all(abs(data[3 * (row * w + col) + k] - c) <= 40 for k, c in enumerate((r, g, b)))]
-print((min(cols) if side == "left" else max(cols)) if cols else -1)
+if side == "width":
+    print(max(cols) - min(cols) if cols else 0)
+else:
+    print((min(cols) if side == "left" else max(cols)) if cols else -1)
 EOF
 }
 leftmost() { edge_column left "$@"; }
 rightmost() { edge_column right "$@"; }
+
+line_width() { edge_column width "$1" 0 "$2" 800 "$3" 204 153 0; }
 
 wait_pixels() {
   local name=$1 seconds=$2
@@ -154,7 +174,8 @@ wait_pixels() {
 }
 
 click() {
-  xdotool mousemove --window "$win" "$1" "$2"
+  # Design pixels of the 800 x 600 layout; in full screen the picture fills the whole window.
+  xdotool mousemove $(( px + $1 * pw / 800 )) $(( py + $2 * ph / 600 ))
   sleep 0.25
   xdotool click "${3:-1}"
   sleep 0.25
