@@ -25,6 +25,7 @@
 #   press KEY               a key held down as long as a person holds it
 #   decipher FILE NAME      the lines of an enciphered data file (key from NAME)
 #   cfg_line FILE NAME N    line N (from 0) of such a file, without the line end
+#   encipher FILE NAME LINE...   writes the lines (CR LF ends) enciphered as the program does
 
 e2e_init() {
   bin=$(cd "${1:?usage: <script> <bin dir>}" && pwd)
@@ -203,4 +204,17 @@ EOF
 }
 cfg_line() {
   decipher "$1" "$2" | tr -d '\r' | sed -n "$(( $3 + 1 ))p"
+}
+encipher() {
+  python3 - "$@" <<'EOF'
+import sys
+path, name, lines = sys.argv[1], sys.argv[2], sys.argv[3:]
+s = sum((i + 1) * ord(c.upper()) for i, c in enumerate(name))
+seed = (0x2E5B17C3 - s) % 2**32
+out = bytearray()
+for b in "".join(l + "\r\n" for l in lines).encode("cp1252"):
+    seed = (seed * 134775813 + 1) % 2**32
+    out.append((b + ((seed * 256) >> 32)) % 256)
+open(path, "wb").write(out)
+EOF
 }
