@@ -171,9 +171,9 @@ TSampleFontSet BuildSampleFontSet() {
   for (int f = 0; f <= N; ++f)
     for (int b : laid[f].bounds) out.push_back(std::to_string(b));
   out.push_back(std::to_string(kPad));  // BaseLetterSpacing
-  // FontSpacingAdjust: the menus draw their lines 2 to 4 design pixels tighter than measured;
-  // these faces need that room back.
-  for (int f = 0; f <= N; ++f) out.push_back("2");
+  // FontSpacingAdjust: the menus draw their lines 2 to 4 design pixels tighter than measured,
+  // the head-up messages and help lines (font 2) 4 to 5; these faces need that room back.
+  for (int f = 0; f <= N; ++f) out.push_back(f == 2 ? "5" : "2");
   return set;
 }
 
