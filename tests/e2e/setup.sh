@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# SETUP as a player uses it: Escape back to the main menu from a screen, the display mode to full
-# screen and back to the window, anti-aliasing, sound off and on, the language; each choice shows
-# on the screen at once, and FIRSTINT.CFG holds it after the program ends (a second run starts
-# from the file and changes each choice back).
+# SETUP as a player uses it: the display mode to full screen and back to the window,
+# anti-aliasing, sound off and on, the language; each choice shows on the screen at once, and
+# FIRSTINT.CFG holds it after the program ends (a second run starts from the file and changes each
+# choice back). (Escape back to the main menu from a screen: menus.sh.)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
-rest() { xdotool mousemove $(( px + 5 )) $(( py + ph - 5 )); sleep 0.4; }
+rest() { xdotool mousemove $(( px + 5 )) $(( py + ph - 5 )); sleep 0.3; }
 main_menu() { wait_pixels "$1" 15 480 20 310 30 204 153 0 300 || fail "no main menu ($1)"; sleep 0.5; }
 open_setup() {  # from the main menu; the setup's MAIN MENU line (style 1) shows
   click 640 168
@@ -36,15 +36,6 @@ wait_pixels language 20 300 195 200 80 204 153 0 400 || fail "no language choice
 click 400 215
 rest
 main_menu main
-# Escape from a screen: the level and player screen, then back.
-click 640 118
-rest
-wait_pixels level 10 250 520 300 30 204 153 0 200 || fail "the level and player screen did not open"
-press Escape
-rest
-main_menu main_back
-[ "$(line_width main_back.png 152 36)" -gt 60 ] || fail "Escape did not return to the main menu"
-
 # Anti-aliasing up, sound off, language German.
 open_setup setup3
 shot setup3
