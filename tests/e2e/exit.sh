@@ -10,13 +10,22 @@ e2e_init "$1"
 rest() { xdotool mousemove --window "$win" 10 590; sleep 0.4; }
 main_menu() { wait_pixels "$1" 15 480 20 310 30 204 153 0 300 || fail "no main menu ($1)"; sleep 0.5; }
 # Which exit picture fills the middle of the window: 3 green, 2 orange, 1 blue (0: none of them).
+# Only that part of the screen is taken, and read once for the three colours, so that the
+# sampling is quick enough not to miss the short last picture.
 picture() {
-  shot "$1"
-  local g o b
-  g=$(count "$1.png" 300 250 200 100 85 140 75 45)
-  o=$(count "$1.png" 300 250 200 100 150 95 50 45)
-  b=$(count "$1.png" 300 250 200 100 75 105 160 45)
-  if [ "$g" -gt 15000 ]; then echo 3; elif [ "$o" -gt 15000 ]; then echo 2; elif [ "$b" -gt 15000 ]; then echo 1; else echo 0; fi
+  python3 - "$(( px + 300 ))" "$(( py + 250 ))" <<'PY'
+import subprocess, sys
+data = subprocess.run(["import", "-window", "root", "-crop", f"200x100+{sys.argv[1]}+{sys.argv[2]}", "-depth", "8", "rgb:-"],
+                      check=True, capture_output=True).stdout
+washes = {3: (85, 140, 75), 2: (150, 95, 50), 1: (75, 105, 160)}
+found = 0
+for n, (r, g, b) in washes.items():
+    near = sum(1 for i in range(0, len(data) - 2, 3)
+               if abs(data[i] - r) <= 45 and abs(data[i + 1] - g) <= 45 and abs(data[i + 2] - b) <= 45)
+    if near > 15000:
+        found = n
+print(found)
+PY
 }
 files_written() {
   [ -e DATAS/FIRSTINT.CFG ] || fail "FIRSTINT.CFG was not written"
@@ -36,15 +45,15 @@ rest
 main_menu main
 click 640 318
 rest
-seen=""
-for _ in $(seq 1 100); do
+seen="" samples=""
+for _ in $(seq 1 200); do
   kill -0 "$game" 2>/dev/null || break
-  p=$(picture exit_shot)
-  [ "$p" -gt 0 ] && [ "${seen: -1}" != "$p" ] && { seen="$seen$p"; cp exit_shot.png "exit_$p.png"; }
-  sleep 0.1
+  p=$(picture)
+  samples="$samples$p"
+  [ "$p" -gt 0 ] && [ "${seen: -1}" != "$p" ] && seen="$seen$p"
 done
-echo "exit pictures seen: $seen"
-[ "$seen" = 321 ] || fail "the exit pictures came as '$seen', not 3, 2, 1"
+echo "exit pictures seen: $seen (samples $samples)"
+[ "$seen" = 321 ] || fail "the exit pictures came as '$seen', not 3, 2, 1 (samples $samples)"
 wait_end 10 || fail "the program did not end after the last exit picture"
 [ "$code" -eq 0 ] || fail "exit code $code"
 files_written

@@ -19,6 +19,22 @@ open_setup() {  # from the main menu; the setup's MAIN MENU line (style 1) shows
 width_of() { line_width "$1" "$2" 30; }
 # Two widths alike (a full-screen shot is scaled back to the design size).
 alike() { [ $(( $1 - $2 )) -le 8 ] && [ $(( $2 - $1 )) -le 8 ]; }
+# Polls shots NAME for up to 10 s until the width of the line at row Y is OP VALUE (gt, alike, ne);
+# prints the last width.
+await() {
+  local name=$1 y=$2 op=$3 value=$4 w=0
+  for _ in $(seq 1 25); do
+    shot "$name"
+    w=$(width_of "$name.png" "$y")
+    case $op in
+      gt) [ "$w" -gt "$value" ] && break ;;
+      alike) alike "$w" "$value" && break ;;
+      ne) [ "$w" -ne "$value" ] && break ;;
+    esac
+    sleep 0.2
+  done
+  echo "$w"
+}
 mode_is() {  # full / window: the window's size on the root
   window_geometry
   if [ "$1" = full ]; then [ "$ww" -ge 1280 ] && [ "$wh" -ge 960 ]; else [ "$ww" -eq 800 ] && [ "$wh" -eq 600 ]; fi
@@ -43,14 +59,12 @@ a0=$(width_of setup3.png 175); s0=$(width_of setup3.png 315); l0=$(width_of setu
 e0=$(width_of setup3.png 135)  # the screen line in English, the window
 click 400 190; rest
 click 400 330; rest
-shot setup4
-a1=$(width_of setup4.png 175); s1=$(width_of setup4.png 315)
+a1=$(await setup4 175 gt $(( a0 + 15 ))); s1=$(await setup4 315 gt $(( s0 + 5 )))
 [ "$a1" -gt $(( a0 + 15 )) ] || fail "the anti-aliasing line did not change ($a0, then $a1)"
 [ "$s1" -gt $(( s0 + 5 )) ] || fail "the sound line did not turn OFF ($s0, then $s1)"
 click 400 467; rest
-shot setup_de
+[ "$(await setup_de 135 gt $(( e0 + 20 )))" -gt $(( e0 + 20 )) ] || fail "the setup did not turn German"
 l1=$(width_of setup_de.png 455)
-[ "$(width_of setup_de.png 135)" -gt $(( e0 + 20 )) ] || fail "the setup did not turn German"
 echo "anti-aliasing $a0 -> $a1, sound $s0 -> $s1, language $l0 -> $l1 pixels wide"
 click 400 70
 rest
@@ -63,8 +77,7 @@ shot setup1
 w0=$(width_of setup1.png 135)
 click 400 150; rest
 click 400 150; rest
-shot setup_full
-w1=$(width_of setup_full.png 135)
+w1=$(await setup_full 135 gt $(( w0 + 60 )))
 [ "$w1" -gt $(( w0 + 60 )) ] || fail "the screen line does not show a full-screen mode ($w0, then $w1)"
 click 400 70
 wait_mode full || fail "the game did not go full screen (window ${ww} x ${wh})"
@@ -95,19 +108,17 @@ rest
 main_menu main2
 [ "$(line_width main2.png 152 36)" -gt 180 ] || fail "the second run is not German"
 open_setup setup5
-shot setup5
-alike "$(width_of setup5.png 315)" "$s1" || fail "the second run does not show the sound off"
+alike "$(await setup5 315 alike "$s1")" "$s1" || fail "the second run does not show the sound off"
 [ "$(width_of setup5.png 175)" -ge $(( a1 - 8 )) ] || fail "the second run does not show the anti-aliasing"
 click 400 330; rest
 click 400 467; rest
-shot setup6
-alike "$(width_of setup6.png 315)" "$s0" || fail "the sound line did not turn ON"
-[ "$(width_of setup6.png 455)" -ne "$(width_of setup5.png 455)" ] || fail "the language line did not change"
+alike "$(await setup6 315 alike "$s0")" "$s0" || fail "the sound line did not turn ON"
+l5=$(width_of setup5.png 455)
+[ "$(await setup6 455 ne "$l5")" -ne "$l5" ] || fail "the language line did not change"
 # Back to the window: the screen line two steps back (right clicks).
 click 400 150 3; rest
 click 400 150 3; rest
-shot setup_window
-alike "$(width_of setup_window.png 135)" "$e0" || fail "the screen line does not show the window mode again"
+alike "$(await setup_window 135 alike "$e0")" "$e0" || fail "the screen line does not show the window mode again"
 click 400 70
 wait_mode window || fail "the game did not go back to the window (${ww} x ${wh})"
 rest
