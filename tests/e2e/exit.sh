@@ -17,12 +17,13 @@ picture() {
 import subprocess, sys
 data = subprocess.run(["import", "-window", "root", "-crop", f"200x100+{sys.argv[1]}+{sys.argv[2]}", "-depth", "8", "rgb:-"],
                       check=True, capture_output=True).stdout
-washes = {3: (85, 140, 75), 2: (150, 95, 50), 1: (75, 105, 160)}
+# By the channel that leads (a blend of two pictures in a cross-fade is none of them).
+washes = {3: lambda r, g, b: g - r >= 35 and g - b >= 45,
+          2: lambda r, g, b: r - g >= 35 and g - b >= 20,
+          1: lambda r, g, b: b - r >= 50 and b - g >= 30}
 found = 0
-for n, (r, g, b) in washes.items():
-    near = sum(1 for i in range(0, len(data) - 2, 3)
-               if abs(data[i] - r) <= 45 and abs(data[i + 1] - g) <= 45 and abs(data[i + 2] - b) <= 45)
-    if near > 15000:
+for n, test in washes.items():
+    if sum(1 for i in range(0, len(data) - 2, 3) if test(data[i], data[i + 1], data[i + 2])) > 15000:
         found = n
 print(found)
 PY
