@@ -3,45 +3,16 @@
 # copy is refused with a warning and leaves the first running, and closing the window during the
 # loading sequence ends the program with exit code 0 without writing the settings.
 set -euo pipefail
-bin=$(cd "${1:?usage: startup.sh <bin dir>}" && pwd)
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1"
 
-work=$(mktemp -d)
-first=""
-cleanup() {
-  [ -n "$first" ] && kill -9 "$first" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# An own copy of the program and its data, so the run finds no settings of earlier runs.
-cp "$bin/skelvane" "$work/"
-cp -r "$bin/DATAS" "$work/"
-rm -f "$work/DATAS/FIRSTINT.CFG"
-cd "$work"
-# The single-instance lock lives in the runtime folder: an own one keeps a game the user is
-# playing (or another test run) out of this test.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Waits up to $2 seconds for a top-level window whose title is exactly $1; prints its id.
-wait_window() {
-  local id=""
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    id=$(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1; exit }')
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-./skelvane >first.log 2>&1 &
-first=$!
+./skelvane >game.log 2>&1 &
+game=$!
 win=$(wait_window Skelvane 20) || fail "the window 'Skelvane' did not appear"
 echo "window $win is up"
 # The loading sequence takes a moment only: the program is held from here until the close
 # request is queued, so that it finds the request within its first loading frames.
-kill -STOP "$first"
+kill -STOP "$game"
 
 # A second copy: the warning, then it ends; the first goes on.
 ./skelvane >second.log 2>&1 &
@@ -56,7 +27,7 @@ xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 7 / 10)) click 1
 for _ in $(seq 1 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && fail "the second copy is still running after its warning"
 wait "$second" || true
-kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second one started"
+kill -0 "$game" 2>/dev/null || fail "the first copy ended when the second one started"
 [ -e DATAS/FIRSTINT.CFG ] && fail "FIRSTINT.CFG was written during start-up"
 
 # Closing the window the way a window manager does (during the loading no exit pictures are
@@ -64,16 +35,16 @@ kill -0 "$first" 2>/dev/null || fail "the first copy ended when the second one s
 # skip to the next picture).
 "$bin/xclose" "$win" 2>/dev/null || true
 sleep 0.2
-kill -CONT "$first"
+kill -CONT "$game"
 code=0
 for _ in $(seq 1 60); do
-  kill -0 "$first" 2>/dev/null || break
+  kill -0 "$game" 2>/dev/null || break
   "$bin/xclose" "$win" 2>/dev/null || true
   sleep 0.5
 done
-kill -0 "$first" 2>/dev/null && fail "the program did not end after its window was closed"
-wait "$first" || code=$?
-first=""
-[ "$code" -eq 0 ] || { cat first.log >&2; fail "exit code $code after closing the window"; }
+kill -0 "$game" 2>/dev/null && fail "the program did not end after its window was closed"
+wait "$game" || code=$?
+game=""
+[ "$code" -eq 0 ] || { cat game.log >&2; fail "exit code $code after closing the window"; }
 [ -e DATAS/FIRSTINT.CFG ] && fail "FIRSTINT.CFG was written although loading never finished"
 echo "PASS"
