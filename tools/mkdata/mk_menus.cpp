@@ -191,7 +191,7 @@ std::vector<std::string> ManualEnglish() {
       "-5 ", "C2 A STONE THAT TOUCHES THE GROUND", "C2 ENDS THE ATTEMPT.", "-5 ", "-3 PAGE 1 OF 4",
       // page 2
       "-1 TURNING STONES", "-5 ", "C4 THE LEFT MOUSE BUTTON TURNS THE STONE", "C4 ONE WAY, THE RIGHT BUTTON THE OTHER.",
-      "C4 BOTH BUTTONS TURN IT ABOUT ITS LONG", "C4 AXIS.", "-5 ", "C4 TAB EXCHANGES THE HELD STONE WHEN THE",
+      "C4 A TILTED STONE GIVES BONUS POINTS.", "-5 ", "-5 ", "C4 TAB EXCHANGES THE HELD STONE WHEN THE",
       "C4 LEVEL ALLOWS IT.", "-5 ", "-5 ", "-5 ", "-3 PAGE 2 OF 4",
       // page 3
       "-1 GOALS", "-5 ", "C4 GREEN MARKS SHOW A HEIGHT OR A WIDTH", "C4 THE TOWER MUST REACH.", "C4 RED MARKS MUST NOT BE PASSED.",
@@ -199,7 +199,7 @@ std::vector<std::string> ManualEnglish() {
       "C2 FEWER STONES GIVE MORE POINTS.", "-5 ", "-5 ", "-3 PAGE 3 OF 4",
       // page 4
       "-1 KEYS", "-5 ", "C4 SPACE  - DROP THE STONE", "C4 TAB    - EXCHANGE THE STONE", "C4 R      - RESTART THE LEVEL",
-      "C4 ESCAPE - BACK TO THE MENU", "C4 F3     - CHANGE THE VIEW", "-5 ", "-5 ", "-2 GOOD LUCK!", "-5 ", "-5 ",
+      "C4 ESCAPE - BACK TO THE MENU", "C4 F3     - THE RECORD FIREWORK", "-5 ", "-5 ", "-2 GOOD LUCK!", "-5 ", "-5 ",
       "-3 PAGE 4 OF 4",
   });
 }
@@ -212,7 +212,7 @@ std::vector<std::string> ManualGerman() {
       "-3 SEITE 1 VON 4",
       // page 2
       "-1 STEINE DREHEN", "-5 ", "C4 DIE LINKE MAUSTASTE DREHT DEN STEIN", "C4 IN DIE EINE, DIE RECHTE IN DIE ANDERE",
-      "C4 RICHTUNG. BEIDE TASTEN DREHEN IHN UM", "C4 SEINE L\xC4" "NGSACHSE.", "-5 ", "C4 TAB TAUSCHT DEN STEIN, WENN DER",
+      "C4 RICHTUNG. EIN SCHR\xC4" "G LIEGENDER STEIN", "C4 GIBT EXTRAPUNKTE.", "-5 ", "C4 TAB TAUSCHT DEN STEIN, WENN DER",
       "C4 LEVEL ES ERLAUBT.", "-5 ", "-5 ", "-5 ", "-3 SEITE 2 VON 4",
       // page 3
       "-1 ZIELE", "-5 ", "C4 GR\xDC" "NE MARKEN ZEIGEN EINE H\xD6" "HE ODER", "C4 BREITE, DIE DER TURM ERREICHEN MUSS.",
@@ -221,7 +221,7 @@ std::vector<std::string> ManualGerman() {
       "-3 SEITE 3 VON 4",
       // page 4
       "-1 TASTEN", "-5 ", "C4 LEERTASTE - STEIN FALLEN LASSEN", "C4 TAB       - STEIN TAUSCHEN", "C4 R         - LEVEL NEU STARTEN",
-      "C4 ESCAPE    - ZUR\xDC" "CK ZUM MEN\xDC", "C4 F3        - ANSICHT WECHSELN", "-5 ", "-5 ", "-2 VIEL GL\xDC" "CK!", "-5 ",
+      "C4 ESCAPE    - ZUR\xDC" "CK ZUM MEN\xDC", "C4 F3        - DAS REKORDFEUERWERK", "-5 ", "-5 ", "-2 VIEL GL\xDC" "CK!", "-5 ",
       "-5 ", "-3 SEITE 4 VON 4",
   });
 }
