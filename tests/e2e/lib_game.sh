@@ -1,78 +1,10 @@
-# Shared helpers of the game scenarios (sourced, not a test of its own): an own copy of the
-# program and its data in a temp folder, the window, screenshots cut to it, pixel counts, clicks
-# and held keys, and the cipher of the data files.
+# Helpers of the game scenarios on top of lib.sh (sourced, not a test of its own): the program
+# started in its 800 x 600 window, screenshots cut to it, clicks and held keys in it, the way to
+# the first level, a dropped stone. The shared ones (own copy of the program and its data, pixel
+# counts, the cipher of the data files) come from lib.sh.
 # usage: source lib_game.sh <bin dir>; sets $work (the current folder) and cleans up on exit.
-bin=$(cd "${1:?usage: <script> <bin dir>}" && pwd)
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-
-work=$(mktemp -d)
-game=""
-cleanup() {
-  [ -n "$game" ] && kill -9 "$game" 2>/dev/null || true
-  [ -n "${KEEP_SHOTS:-}" ] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$bin/skelvane" "$bin/xclose" "$work/"
-cp -r "$bin/DATAS" "$work/"
-rm -f "$work/DATAS/FIRSTINT.CFG" "$work/DATAS/SKELVANE.CFG"
-cd "$work"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-fail() { echo "FAIL: $*" >&2; [ -f game.log ] && cat game.log >&2; exit 1; }
-
-# Counts the pixels of a screenshot region (design pixels of the 800 x 600 window) near a colour.
-# usage: count SHOT X Y W H R G B [TOLERANCE]
-count() {
-  python3 - "$@" <<'EOF'
-import subprocess, sys
-shot, x, y, w, h, r, g, b = sys.argv[1], *map(int, sys.argv[2:9])
-tol = int(sys.argv[9]) if len(sys.argv) > 9 else 40
-ppm = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "ppm:-"],
-                     check=True, capture_output=True).stdout
-parts = ppm.split(maxsplit=4)
-data = parts[4]
-n = 0
-for i in range(0, len(data) - 2, 3):
-    if abs(data[i] - r) <= tol and abs(data[i + 1] - g) <= tol and abs(data[i + 2] - b) <= tol:
-        n += 1
-print(n)
-EOF
-}
-# The leftmost column of a region holding a pixel near a colour (-1: none).
-leftmost() {
-  python3 - "$@" <<'EOF'
-import subprocess, sys
-shot, x, y, w, h, r, g, b = sys.argv[1], *map(int, sys.argv[2:9])
-ppm = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "ppm:-"],
-                     check=True, capture_output=True).stdout
-data = ppm.split(maxsplit=4)[4]
-best = -1
-for row in range(h):
-    for col in range(w):
-        i = 3 * (row * w + col)
-        if abs(data[i] - r) <= 40 and abs(data[i + 1] - g) <= 40 and abs(data[i + 2] - b) <= 40:
-            if best < 0 or col < best:
-                best = col
-            break
-print(best)
-EOF
-}
-# Deciphers a data file of the program (key from its name) and prints its lines.
-decipher() {
-  python3 - "$1" "$2" <<'EOF'
-import sys
-path, name = sys.argv[1], sys.argv[2]
-s = sum((i + 1) * ord(c.upper()) for i, c in enumerate(name))
-seed = (0x2E5B17C3 - s) % 2**32
-out = bytearray()
-for b in open(path, "rb").read():
-    seed = (seed * 134775813 + 1) % 2**32
-    out.append((b - ((seed * 256) >> 32)) % 256)
-sys.stdout.write(out.decode("cp1252"))
-EOF
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init "${1:?usage: <script> <bin dir>}"
 
 wait_window() {
   local id=""
