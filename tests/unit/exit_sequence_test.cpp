@@ -50,6 +50,8 @@ class ExitSequence : public EngineTest {
     fs::remove_all(dir_);
     delete Effects;
     Effects = nullptr;
+    delete Menu;
+    Menu = nullptr;
     EngineTest::TearDown();
   }
   // Frames every 20 ms until the quit flag or ms have passed; the transitions seen, in order.

@@ -23,10 +23,8 @@ class Records : public ::testing::Test {
     fs::current_path(dir_);
     if (!Encrypt) Encrypt = new TEncrypt();
     DataKeyBase = DATA_FILE_KEY_BASE;
-    delete Levelsets;
-    Levelsets = new TStringList();
-    Levelsets->Add("OTHER");
-    Levelsets->Add("STANDARD");
+    sets_.Strings = {"OTHER", "STANDARD"};
+    Levelsets = &sets_;
     LevelsetIndex = 1;
     Level = TLevel{};
     PlacedCount = 0;
@@ -34,6 +32,7 @@ class Records : public ::testing::Test {
     RecordGhost = false;
   }
   void TearDown() override {
+    Levelsets = nullptr;
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
@@ -61,6 +60,7 @@ class Records : public ::testing::Test {
     return l;
   }
   fs::path old_, dir_;
+  TStringList sets_;
   TMainGame game_;
 };
 
