@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/vx_engine.h"
-#include "game/u_Variables.h"
+#include "engine/u_SharedState.h"
 #include "platform/win32/win32.h"
 
 TCursor* Cursor = nullptr;

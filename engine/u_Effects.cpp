@@ -5,7 +5,7 @@
 
 #include "engine/u_Encrypt.h"
 #include "engine/vx_engine.h"
-#include "game/u_Variables.h"
+#include "engine/u_SharedState.h"
 #include "platform/vcl/vcl_files.h"
 
 TEffects* Effects = nullptr;
@@ -18,6 +18,8 @@ TVXTexture BackgroundTexture;
 TVXTexture NextBackgroundTexture;
 TVXTexture TextureSlot1;
 TVXTexture TextureSlot2;
+TVXTexture TextureSlot3;
+bool TransitionShowsPreview = false;
 
 namespace {
 
@@ -37,7 +39,7 @@ void FullScreen(const TVXTexture& t, D3DCOLOR color) {
 // The level preview and its corner frame over the level menu's background.
 void Preview(D3DCOLOR color) {
   auto* s = Sprites();
-  if (!s || PreviousMenu != 4) return;
+  if (!s || !TransitionShowsPreview) return;
   RECT src{0, 0, TextureSlot1.Width - 1, TextureSlot1.Height - 1};
   for (const TVXTexture* t : {&TextureSlot1, &TextureSlot2})
     s->DrawRectScaled(U(250 * ScaleX), U(104 * ScaleY), static_cast<float>(N(300 * ScaleX)),

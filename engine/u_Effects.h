@@ -40,3 +40,9 @@ extern TVXTexture NextBackgroundTexture;
 // The level preview picture and its corner frame, drawn over the level menu's background.
 extern TVXTexture TextureSlot1;
 extern TVXTexture TextureSlot2;
+// The ground texture of the loaded theme (TextureSlot1 and TextureSlot2, with the engine's
+// pictures, hold its sockle and stone textures); the main menu's picture.
+extern TVXTexture TextureSlot3;
+// The transitions draw the level preview over the background: the menu sets it while the screen
+// being left is the level and player menu.
+extern bool TransitionShowsPreview;

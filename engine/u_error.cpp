@@ -73,3 +73,23 @@ void TProtokoll::FatalError() {
   if (Window) PostMessageA(Window, WM_CLOSE, 0, 0);
   else Deactivate();
 }
+
+void ReportError(const std::string& Text) {
+  std::string line = "skelvane: ";
+  for (unsigned char c : Text) {
+    if (c < 0x80) {
+      line += static_cast<char>(c);
+    } else {
+      const std::uint32_t u = win32::Cp1252ToUnicode(c);
+      if (u < 0x800) {
+        line += static_cast<char>(0xC0 | (u >> 6));
+      } else {
+        line += static_cast<char>(0xE0 | (u >> 12));
+        line += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      }
+      line += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}

@@ -6,6 +6,11 @@
 
 #include "platform/win32/wintypes.h"
 
+// Reports a problem the program goes on after (a file that could not be read or written, a
+// setting that was refused) on standard error, as one line "skelvane: <Text>". Text may hold
+// Windows-1252 bytes; they are written as UTF-8.
+void ReportError(const std::string& Text);
+
 // The engine's own result codes.
 constexpr HRESULT VXERR_NODIRECT3D = static_cast<HRESULT>(0x82000001u);
 constexpr HRESULT VXERR_NOCOMPATIBLEDEVICES = static_cast<HRESULT>(0x82000003u);

@@ -18,3 +18,8 @@ void BuildTransform(TD3DXMatrix& m, float x, float y, float z, float rx, float r
 void MatrixFromSRT(const TD3DXVector3& position, const TD3DXQuaternion& rotation, const TD3DXVector3& scale,
                    TD3DXMatrix& m);
 std::uint32_t FloatBits(float value);
+// Rounds to the nearest integer, halves to even, into the 32-bit range (a huge value stops at
+// its end; not a number gives the lowest value).
+std::int32_t RoundToInt(double v);
+// A 64-bit value clamped into the 32-bit range.
+std::int32_t ClampToInt(std::int64_t v);

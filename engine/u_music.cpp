@@ -1,4 +1,5 @@
 #include "engine/u_music.h"
+#include "engine/u_error.h"
 
 #include "platform/win32/win32.h"
 
@@ -32,7 +33,7 @@ bool ReadDataFile(const std::string& FileName, std::uint8_t Mode, std::int32_t K
   try {
     Stream.LoadFromFile(FileName);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "Sound: %s\n", e.Message().c_str());
+    ReportError("sound: " + e.Message());
     return false;
   }
   cipher.CryptKeyed(Stream, Mode, Key, UseTable);
@@ -210,7 +211,7 @@ HRESULT TVXMusicEngine::LoadSegment(const std::string& FileName, std::int32_t Sl
   if (!ReadDataFile(FileName, Mode, Key, UseTable, DeriveKey, stream)) return SOUND_FILE_NOT_FOUND;
   bool isMidi = FileName.size() >= 4 && FileName.compare(FileName.size() - 4, 4, ".mid") == 0;
   HRESULT hr = SetSegment(stream, stream.Size(), Slot, isMidi);
-  if (FAILED(hr)) std::fprintf(stderr, "Sound: %s could not be loaded into slot %d\n", FileName.c_str(), Slot);
+  if (FAILED(hr)) ReportError("sound: " + FileName + " could not be loaded into slot " + std::to_string(Slot));
   return hr;
 }
 
@@ -468,7 +469,7 @@ HRESULT TVXMusicEngine::LoadOgg(const std::string& FileName, std::int32_t Slot, 
   TMemoryStream stream;
   if (!ReadDataFile(FileName, Mode, Key, UseTable, DeriveKey, stream)) return SOUND_FILE_NOT_FOUND;
   HRESULT hr = SetOgg(stream, stream.Size(), Slot);
-  if (FAILED(hr)) std::fprintf(stderr, "Sound: %s could not be loaded into music slot %d\n", FileName.c_str(), Slot);
+  if (FAILED(hr)) ReportError("music: " + FileName + " could not be loaded into music slot " + std::to_string(Slot));
   return hr;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/u_resolution.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/u_error.h"
@@ -128,4 +129,26 @@ std::int32_t FindMode(const TD3DDeviceInfo& device, std::uint32_t width, std::ui
     if (mi.Width == width && mi.Height == height && depth != 0 && depth == bpp) return m;
   }
   return -1;
+}
+
+namespace {
+
+std::string Field(const std::string& s, std::size_t at, std::size_t n) { return at < s.size() ? s.substr(at, n) : ""; }
+std::string Last(const std::string& s, std::size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
+
+}  // namespace
+
+TDisplayModeText ParseDisplayMode(const std::string& Mode) {
+  TDisplayModeText m;
+  const std::string depth = Field(Mode, 0, 2);
+  m.Windowed = depth == "99";
+  m.BitsPerPixel = std::atoi(depth.c_str());
+  m.Width = static_cast<std::uint32_t>(std::atoi(Field(Mode, 2, 4).c_str()));
+  m.Height = static_cast<std::uint32_t>(std::atoi(Field(Mode, 6, 4).c_str()));
+  return m;
+}
+
+std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::uint32_t width, std::uint32_t height) {
+  std::string bits = fullscreen ? Last("0" + std::to_string(bitsPerPixel), 2) : "99";
+  return bits + Last("000" + std::to_string(width), 4) + Last("000" + std::to_string(height), 4);
 }

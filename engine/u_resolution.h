@@ -54,3 +54,15 @@ HRESULT BuildDeviceList(IDirect3D8* d3d, std::uint32_t minDepthBits, std::uint32
 bool FindDepthStencilFormat(IDirect3D8* d3d, std::uint16_t adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                             std::uint32_t minDepthBits, std::uint32_t minStencilBits, D3DFORMAT& format);
 std::int32_t FindMode(const TD3DDeviceInfo& device, std::uint32_t width, std::uint32_t height, std::int32_t bitsPerPixel);
+
+// A display-mode string: BB (bits per pixel, "99" for a window), WWWW (width), HHHH (height),
+// e.g. "3210240768" or "9908000600". Fields read as far as their digits go; a field past the
+// end of a short string reads 0.
+struct TDisplayModeText {
+  bool Windowed = false;
+  std::int32_t BitsPerPixel = 0;
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+};
+TDisplayModeText ParseDisplayMode(const std::string& Mode);
+std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::uint32_t width, std::uint32_t height);

@@ -1,4 +1,5 @@
 #include "frontend/Project1.h"
+#include "engine/u_error.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 #include "engine/u_camera.h"
 #include "engine/u_music.h"
 #include "frontend/u_CheckSystem.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "frontend/u_MenuText.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
@@ -23,7 +24,7 @@ namespace {
 
 // A data folder that cannot be entered ends the start-up with a report on standard error.
 [[noreturn]] void DataFolderError(const std::string& folder) {
-  std::fprintf(stderr, "Skelvane: cannot enter the data folder %s\n", folder.c_str());
+  ReportError("cannot enter the data folder " + folder);
   std::exit(1);
 }
 
@@ -40,13 +41,6 @@ void LayOutPlayerLine() {
   Menu->LayoutItemsX("11-11,");
   Menu->LayoutItemsY(Levelsets && Levelsets->Count() < 2 ? "11480," : "11520,");
   Menu->DefineItems("111-A0104,");
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
 }
 
 }  // namespace
@@ -84,7 +78,7 @@ void InitProgram() {
 void ProgramMain(int argc, char** argv) {
   Application = new TApplication(argc, argv, "Skelvane");
   if (!Application->Initialize()) {
-    std::fprintf(stderr, "Skelvane: %s\n", Application->LastError().c_str());
+    ReportError(Application->LastError());
     std::exit(1);
   }
 
@@ -172,33 +166,33 @@ void ProgramMain(int argc, char** argv) {
 }
 
 void GameRender() {
-  if (GameState > 19) Engine->WaitFrameTime(0.015f);
+  if (GameState >= GS_PLAY) Engine->WaitFrameTime(0.015f);
   FrameTick = GetTickCount();
   if (Engine->ElapsedTime == 0) Engine->ElapsedTime = 1e-8f;
   SlowFrame = Engine->ElapsedTime > SlowFrameTime;
   switch (GameState) {
-    case 0:
-    case 1:
+    case GS_LOAD_START:
+    case GS_LOADING:
       Menu->RunLoadingFrame();
       break;
-    case 10:
+    case GS_MENU:
       Menu->RunMenuFrame();
       break;
-    case 20:
+    case GS_PLAY:
       MainGame->FramePlay();
       break;
-    case 25:
+    case GS_BIG_HINT:
       MainGame->FrameBigHint();
       break;
-    case 50:
+    case GS_ENTER_GAME:
       MainGame->FrameEnterGame();
       break;
-    case 250:
+    case GS_EXIT:
       Menu->RunExitFrame();
       break;
     default:
-      if (GameState >= 30 && GameState <= 40) MainGame->FrameLevelChange();
-      if (GameState >= 60 && GameState <= 70) MainGame->FrameLeaveGame();
+      if (GameState >= GS_LEVEL_FADE_OUT && GameState <= GS_LEVEL_FADE_IN) MainGame->FrameLevelChange();
+      if (GameState >= GS_LEAVE_FADE_OUT && GameState <= GS_LEAVE_FADE_IN) MainGame->FrameLeaveGame();
       break;
   }
   if (BrightnessStep != 0) Engine->DrawBrightness();
@@ -230,7 +224,8 @@ void GameKeyUp(std::uint16_t, TShiftFlags) {}
 void GameCloseQuery(bool& canClose) {
   canClose = false;
   PreviousMenu = 1;
-  if (GameState == 250) {
+  TransitionShowsPreview = false;
+  if (GameState == GS_EXIT) {
     ScreenDeadline = FrameTick;
     return;
   }
@@ -238,9 +233,9 @@ void GameCloseQuery(bool& canClose) {
     QuitRequested = 1;
     return;
   }
-  if (GameState > 10) StopMusicAndSounds();
+  if (GameState > GS_MENU) StopMusicAndSounds();
   ScreenDeadline = FrameTick;
-  GameState = 250;
+  GameState = GS_EXIT;
   MenuText->BuildMenu(true);
   ClosedByWindow = true;
 }
@@ -307,14 +302,14 @@ void GameMouseUp(std::uint8_t button, TShiftFlags, std::int32_t, std::int32_t) {
 }
 
 void GameKeyDown(std::uint16_t key, TShiftFlags) {
-  if (CurrentMenu != 4 || !NameEntryActive) return;
+  if (CurrentMenu != MENU_LEVEL || !NameEntryActive) return;
   TLine& line = MenuLines[11];
   switch (key) {
-    case 8:
+    case VK_BACK:
       if (!PlayerName.empty()) PlayerName.pop_back();
       line.Text = PlayerLineText(true);
       break;
-    case 13: {
+    case VK_RETURN: {
       if (PlayerName.empty()) break;
       if (Trim(PlayerName).empty()) PlayerName = PlayerNameBackup;
       line.Text = std::string(Language == 1 ? "SPIELER: " : "PLAYER: ") + Trim(PlayerName);
@@ -322,18 +317,18 @@ void GameKeyDown(std::uint16_t key, TShiftFlags) {
       PlayerNameBackup = PlayerName;
       break;
     }
-    case 27:
+    case VK_ESCAPE:
       PlayerName = PlayerNameBackup;
       NameEntryActive = false;
       break;
-    case 186:
-    case 192:
-    case 222:
-      if (PlayerName.size() < 15) PlayerName += key == 186 ? '\xDC' : key == 192 ? '\xD6' : '\xC4';
+    case VK_OEM_1:
+    case VK_OEM_3:
+    case VK_OEM_7:
+      if (PlayerName.size() < 15) PlayerName += key == VK_OEM_1 ? '\xDC' : key == VK_OEM_3 ? '\xD6' : '\xC4';
       line.Text = PlayerLineText(true);
       break;
     default:
-      if (key == 32 || (key >= 48 && key <= 57) || (key >= 65 && key <= 90)) {
+      if (key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
         if (PlayerName.size() < 15) PlayerName += static_cast<char>(key);
         line.Text = PlayerLineText(true);
       }

@@ -91,10 +91,9 @@ void BuildModeStrings(const TListedMode* modes, int count, std::int32_t MinWidth
   }
   out.Clear();
   for (const std::string& e : full.Strings) {
-    if (std::atoi(e.substr(0, 2).c_str()) != desktopBits) continue;
-    std::uint32_t w = static_cast<std::uint32_t>(std::atoi(e.substr(2, 4).c_str()));
-    std::uint32_t h = static_cast<std::uint32_t>(std::atoi(e.substr(6, 4).c_str()));
-    if (w < screenWidth && h < screenHeight) out.Add("99" + e.substr(2, 8));
+    const TDisplayModeText m = ParseDisplayMode(e);
+    if (m.BitsPerPixel != desktopBits) continue;
+    if (m.Width < screenWidth && m.Height < screenHeight) out.Add(DisplayModeString(false, 0, m.Width, m.Height));
   }
   for (const std::string& e : full.Strings) out.Add(e);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/u_texture.h"
 #include "game/u_Variables.h"
+#include "platform/dinput8/dinput8.h"
 #include "physics/u_krBody.h"
 #include "physics/u_krMaterial.h"
 #include "physics/u_krWorld.h"
@@ -15,6 +16,7 @@
 #include "physics/u_zxEvents.h"
 #include "engine/u_texture.h"
 #include "engine/u_vxmodel.h"
+#include "platform/vcl/vcl_files.h"
 #include "platform/vcl/vcl_classes.h"
 
 class TVXModel;
@@ -78,8 +80,6 @@ struct TLevelLoadContext {
 bool ReadLevelInt(const std::string& text, std::int64_t& value);
 bool ReadLevelFloat(const std::string& text, float& value);
 bool ReadLevelBool(const std::string& text, bool& value);
-// A name that goes into a file path: no path separator and no "..".
-bool IsSafeLevelName(const std::string& name);
 
 // Parses the lines of a level file into Params, which holds the current level on entry, so
 // that every parameter the file does not set keeps its value. Raises ELevelFormatError; Params
@@ -199,8 +199,6 @@ constexpr std::int32_t SOUND_SOLVED = 5, SOUND_DROP = 6, SOUND_GROUND_FAIL = 7, 
                        SOUND_WARNING = 13, SOUND_LEVEL_LOOP = 14, SOUND_EXCHANGE = 15, SOUND_EXCHANGE_REFUSED = 16,
                        SOUND_FAIL = 17;
 
-// Input codes the play polls.
-constexpr std::uint32_t KEY_TAB = 15, KEY_SPACE = 57;
 
 class TMainGame {
  public:
@@ -276,6 +274,18 @@ class TMainGame {
   void LoadSettings();
   void SaveSettings();
 
+  // ---- playing states and level flow ----
+  // The menu's start of a game: the first full load of the chosen level, then state 50.
+  void StartGame();
+  // Ends the attempt after the end delay or on R: state 30 or 60.
+  void EndLevel();
+  // The in-game keys of states 20, 30 to 40 and 50, each frame.
+  void HandleGameKeys();
+  // The background transition to the in-between picture (the menu background loader, states
+  // 50 to 70).
+  void SetBackPicture();
+  // One-time defaults of the game play (the loading sequence).
+  void Init();
   // Frames of the playing states.
   void FramePlay();
   void FrameBigHint();
@@ -304,6 +314,26 @@ class TMainGame {
   // the same level. A missing default file or a file that cannot be read raises EFOpenError or
   // EReadError naming it.
   void LoadTheme(bool Textures, bool Meshes, bool Fixed);
+
+  // ---- environment passes ----
+  void DrawSkyBox();
+  // Renders the chosen parts of the environment into the distortion target and restores the
+  // back buffer.
+  void RenderDistortionTexture();
+  // Sky picture, light, add-on objects, model sockle, sockle, ground.
+  void DrawEnvironment();
+  // Set up and take down the texture stages of the glass look around the stones.
+  void BeginDistortedGround();
+  void EndDistortedGround();
+  // A new strength (and in event mode 1 the next event) for add-on Index.
+  void RollLevelEvent(std::uint8_t Index, bool First);
+
+  // ---- stone passes ----
+  void DrawStonePreview();
+  void DrawTemplateTower();
+  void DrawSilhouette();
+  void DrawComixOutlines();
+  void DrawShadows();
 
   // ---- head-up panel ----
   // Reads the panel layout file (built with the head-up display).

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/u_SharedState.h"
 #include "engine/u_texture.h"
+#include "ui/u_Menu.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/vcl/vcl_classes.h"
 
@@ -237,37 +239,25 @@ extern std::uint8_t Language;
 
 // ---- Program-wide state shared by the front end and the game play ----
 
-// The display mode chosen before the engine exists, and the design resolution of the 2-D layout.
-struct TScreenSettings {
-  std::uint16_t DesignWidth = 800;
-  std::uint16_t DesignHeight = 600;
-  std::uint16_t Width = 640;
-  std::uint16_t Height = 480;
-  std::uint8_t BitsPerPixel = 16;
-  std::uint8_t Fullscreen = 1;
-};
-
-// Mouse position in client pixels, press edges and held flags of the three buttons, the cursor's
-// hot spot and tint.
-struct TMouseState {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  std::int8_t HotSpotX = 0;
-  std::int8_t HotSpotY = 0;
-  bool LeftClicked = false;
-  bool MiddleClicked = false;
-  bool RightClicked = false;
-  bool LeftDown = false;
-  bool MiddleDown = false;
-  bool RightDown = false;
-  std::uint32_t Tint = 0xFFFFFFFFu;
-};
-
 class TVariables {};
 
 extern TVariables* Variables;
-extern std::uint8_t GameState;        // what the frame dispatch runs
-extern std::uint32_t FrameTick;       // ms tick taken once at the start of every frame
+extern std::uint8_t GameState;        // what the frame dispatch runs (GS_ values)
+
+// The game states of the frame dispatch.
+constexpr std::uint8_t GS_LOAD_START = 0;      // the loading sequence, first frame
+constexpr std::uint8_t GS_LOADING = 1;         // the loading sequence
+constexpr std::uint8_t GS_MENU = 10;           // the menus
+constexpr std::uint8_t GS_PLAY = 20;           // a level is played
+constexpr std::uint8_t GS_BIG_HINT = 25;       // a big hint page before the level
+constexpr std::uint8_t GS_LEVEL_FADE_OUT = 30; // level change: the old level fades out
+constexpr std::uint8_t GS_LEVEL_LOAD = 35;     // level change: the next level loads and starts
+constexpr std::uint8_t GS_LEVEL_FADE_IN = 40;  // level change: the new level fades in
+constexpr std::uint8_t GS_ENTER_GAME = 50;     // the menu fades to black before a game
+constexpr std::uint8_t GS_LEAVE_FADE_OUT = 60; // leaving the game: the level fades out
+constexpr std::uint8_t GS_LEAVE_MENU = 65;     // leaving the game: the end menu is chosen
+constexpr std::uint8_t GS_LEAVE_FADE_IN = 70;  // leaving the game: the end menu fades in
+constexpr std::uint8_t GS_EXIT = 250;          // the exit sequence
 extern bool SlowFrame;                // the smoothed frame time is above SlowFrameTime
 extern float SlowFrameTime;
 extern std::uint8_t QuitRequested;    // 1 ends the program at the end of the frame
@@ -277,21 +267,15 @@ extern std::string ProgramTitle;      // "SKELVANE": names the player-settings f
 extern std::uint16_t DesktopWidth;
 extern std::uint16_t DesktopHeight;
 extern TStringList* Levelsets;        // upper-case names of the folders under DATAS\LEVELS
-extern TScreenSettings ScreenSettings;
 extern bool ShadowsSupported;
 extern bool ShadowsOn;
-extern TMouseState Mouse;
 extern std::string PlayerName;        // at most 15 characters (Windows-1252)
 extern std::string PlayerNameBackup;
 extern bool NameEntryActive;
-extern std::uint8_t CurrentMenu;
 extern std::uint8_t PreviousMenu;
-extern float ScaleX;
-extern float ScaleY;
 extern bool SoundOn;
 extern std::uint8_t MusicChoice;
 extern std::uint8_t ActiveMusicChoice;  // the music actually playing, 0 none
-extern std::uint8_t MenuLineCount;      // menu and head-up lines in use
 extern std::int8_t BrightnessStep;
 
 // The off-screen target of the distortion pass exists (made by the start-up checks).
@@ -299,6 +283,3 @@ extern bool RenderTargetReady;
 // Sound-effect files found at start-up: S0 .. S(SoundCount - 1) are in sound slots 2 ..
 // SoundCount + 1.
 extern std::uint8_t SoundCount;
-// The ground texture of the loaded theme (TextureSlot1 and TextureSlot2, with the engine's
-// pictures, hold its sockle and stone textures).
-extern TVXTexture TextureSlot3;

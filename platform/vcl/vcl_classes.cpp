@@ -20,6 +20,12 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
   return a.size() == b.size() && UpperCaseAscii(a) == UpperCaseAscii(b);
 }
 
+std::string Trim(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
 int TStringList::IndexOf(const std::string& s) const {
   for (int i = 0; i < Count(); ++i)
     if (SameTextAscii(Strings[static_cast<size_t>(i)], s)) return i;

@@ -74,3 +74,5 @@ std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size);
 // ASCII-only case folding, as file names and keys need it (no locale rules).
 std::string UpperCaseAscii(const std::string& s);
 bool SameTextAscii(const std::string& a, const std::string& b);
+// The text without its leading and trailing blanks and tabs.
+std::string Trim(const std::string& s);

@@ -293,3 +293,8 @@ std::string ProgramDirectory() {
   std::string exe(buf);
   return exe.substr(0, exe.find_last_of('/'));
 }
+
+bool IsSafeLevelName(const std::string& name) {
+  return name.find('\\') == std::string::npos && name.find('/') == std::string::npos &&
+         name.find("..") == std::string::npos;
+}

@@ -48,6 +48,8 @@ std::vector<std::string> FindFiles(const std::string& mask, TFindKind kind = TFi
 bool MatchesMask(const std::string& name, const std::string& mask);
 
 // "A\\B\\C.TXT" -> "A\\B\\" and "C.TXT" (either separator is accepted).
+// A name read from a data file that goes into a file path: no path separator and no "..".
+bool IsSafeLevelName(const std::string& name);
 std::string ExtractFilePath(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 // The directory holding the running program.

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "tools/mkdata/mkdata.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,8 +1,7 @@
 // Picture transitions and the cursor on a real window, read back from the frame.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "tests/pixel/pixel_readback.h"
+#include "tests/pixel/pixel_fixture.h"
 
 #include <array>
 #include <functional>
@@ -17,38 +16,29 @@
 
 namespace {
 
-
 void ExpectNear(const Rgb& got, const Rgb& want, int tol, const std::string& where) {
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(got[i], want[i], tol) << where << " channel " << i << " got " << got[0] << "," << got[1] << "," << got[2];
 }
 
 TVXTexture Solid(int w, int h, Rgb c) {
-  std::vector<std::uint8_t> px;
-  for (int i = 0; i < w * h; ++i) px.insert(px.end(), {std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]), 255});
-  TMemoryStream s;
-  s.Memory = EncodePng(w, h, 4, px);
-  TVXTexture t;
-  EXPECT_EQ(LoadTextureFromStream(s, static_cast<std::int32_t>(s.Size()), 0, 1, t), D3D_OK);
-  return t;
+  return MakeTexture(w, h, [c](int, int) { return std::array<int, 4>{c[0], c[1], c[2], 255}; });
 }
 
-class EffectsPixelTest : public ::testing::Test {
+// The transition's pictures and the cursor live in the game's globals, which the tests swap and
+// release by hand; TearDown lets go of whatever they hold at the end.
+class EffectsPixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
+  EffectsPixelTest() : PixelFixture({.caption = "Effects test", .startInSetUp = true}) {}
   TEffects effects;
   TCursor cursor;
   void SetUp() override {
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = 320;
-    e->Height = 240;
-    e->Caption = "Effects test";
-    ASSERT_EQ(e->Start(), S_OK);
+    PixelFixture::SetUp();
+    if (HasFatalFailure()) return;
     ScreenSettings.DesignWidth = 320;
     ScreenSettings.DesignHeight = 240;
     ScaleX = ScaleY = 1;
-    PreviousMenu = 1;
+    TransitionShowsPreview = false;
     BackgroundTexture = Solid(64, 48, {255, 0, 0});
     NextBackgroundTexture = Solid(64, 48, {0, 0, 255});
   }
@@ -57,20 +47,11 @@ class EffectsPixelTest : public ::testing::Test {
       if (t->Texture) t->Texture->Release();
       *t = TVXTexture{};
     }
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
+    PixelFixture::TearDown();
   }
   void Frame(const std::function<void()>& draw) {
-    IDirect3DDevice8* d = e->Device;
-    ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1, 0), D3D_OK);
-    ASSERT_EQ(d->BeginScene(), D3D_OK);
-    e->Sprites->BeginDraw();
-    draw();
-    e->Sprites->EndDraw();
-    ASSERT_EQ(d->EndScene(), D3D_OK);
-    glFinish();
+    PixelFixture::Frame(draw);
+    ASSERT_EQ(e->Device->EndScene(), D3D_OK);
   }
 };
 

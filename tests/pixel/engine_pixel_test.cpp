@@ -1,9 +1,8 @@
 // The engine on a real window and the OpenGL device (run under an X server, e.g. Xvfb).
-#include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "tests/pixel/pixel_readback.h"
+#include "tests/pixel/pixel_fixture.h"
 
 #include <array>
 #include <string>
@@ -17,23 +16,16 @@ void ExpectGrey(std::array<int, 3> p, int value, const std::string& what) {
   for (int c : p) EXPECT_NEAR(c, value, 1) << what;
 }
 
+// The engine's hooks are plain functions: they record into this.
 std::vector<std::string> g_hooks;
-std::vector<std::array<int, 3>> g_seen;
-int g_frame = 0;
 
-class PixelTest : public ::testing::Test {
+class PixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
+  PixelTest() : PixelFixture({.caption = "Pixel test", .clearColor = 0xFF808080u}) {}
+  std::vector<std::array<int, 3>> seen;
   void SetUp() override {
     g_hooks.clear();
-    g_seen.clear();
-    g_frame = 0;
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = 320;
-    e->Height = 240;
-    e->ClearColor = 0xFF808080u;
-    e->Caption = "Pixel test";
+    PixelFixture::SetUp();
     e->OnCreate = [] { g_hooks.push_back("create"); };
     e->OnCreateDeviceObjects = [] { g_hooks.push_back("createobjects"); };
     e->OnRestoreDeviceObjects = [] { g_hooks.push_back("restore"); };
@@ -50,40 +42,35 @@ class PixelTest : public ::testing::Test {
     e->OnKeyDown = [](std::uint16_t k, TShiftFlags) { g_hooks.push_back("key " + std::to_string(k)); };
     e->OnKeyUp = [](std::uint16_t k, TShiftFlags) { g_hooks.push_back("keyup " + std::to_string(k)); };
   }
-  void TearDown() override {
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
-  }
 };
 
 TEST_F(PixelTest, FramesClearToGreyAndTheOverlayBrightensAndDarkens) {
-  e->OnRender = [] {
-    static const int steps[] = {0, 18, -18, 100};
-    if (g_frame < 4) {
-      Engine->SetBrightness(steps[g_frame]);
-      Engine->DrawBrightness();
-      g_seen.push_back(Pixel(160, 120));
-      g_seen.push_back(Pixel(0, 0));
-      g_seen.push_back(Pixel(319, 239));
-    }
-    if (++g_frame == 6) Engine->RequestQuit();
-  };
-  ASSERT_EQ(e->Start(), S_OK);
-  EXPECT_TRUE(e->Windowed);
-  ASSERT_TRUE(e->OverlayReady);
-  EXPECT_EQ(e->Run(), 0);
-  ASSERT_EQ(g_seen.size(), 12u);
+  RunFrames(
+      [&](int frame) {
+        static const int steps[] = {0, 18, -18, 100};
+        if (frame < 4) {
+          Engine->SetBrightness(steps[frame]);
+          Engine->DrawBrightness();
+          seen.push_back(Pixel(160, 120));
+          seen.push_back(Pixel(0, 0));
+          seen.push_back(Pixel(319, 239));
+        }
+        if (frame == 5) Engine->RequestQuit();
+      },
+      [&] {
+        EXPECT_TRUE(e->Windowed);
+        ASSERT_TRUE(e->OverlayReady);
+      });
+  ASSERT_EQ(seen.size(), 12u);
   const int expected[] = {128, 146, 119, 228};  // +18/255 of white; x (1 - 17/255); +100
   for (int f = 0; f < 4; ++f)
-    for (int k = 0; k < 3; ++k) ExpectGrey(g_seen[f * 3 + k], expected[f], "frame " + std::to_string(f) + " point " + std::to_string(k));
+    for (int k = 0; k < 3; ++k) ExpectGrey(seen[f * 3 + k], expected[f], "frame " + std::to_string(f) + " point " + std::to_string(k));
   EXPECT_EQ(g_hooks, (std::vector<std::string>{"create", "createobjects", "restore", "lose", "done"}));
 }
 
 TEST_F(PixelTest, InputEventsReachTheHooksThroughTheLoop) {
-  e->OnRender = [] {
-    if (g_frame == 1) {
+  RunFrames([](int frame) {
+    if (frame == 1) {
       SDL_Window* w = win32::SdlWindow(Engine->Wnd);
       SDL_Event ev{};
       ev.type = SDL_MOUSEMOTION;
@@ -109,10 +96,8 @@ TEST_F(PixelTest, InputEventsReachTheHooksThroughTheLoop) {
       ev.type = SDL_KEYUP;
       SDL_PushEvent(&ev);
     }
-    if (++g_frame == 5) Engine->RequestQuit();
-  };
-  ASSERT_EQ(e->Start(), S_OK);
-  EXPECT_EQ(e->Run(), 0);
+    if (frame == 4) Engine->RequestQuit();
+  });
   auto has = [](const std::string& s) { return std::find(g_hooks.begin(), g_hooks.end(), s) != g_hooks.end(); };
   EXPECT_TRUE(has("move 30,40"));
   EXPECT_TRUE(has("down 1 31,41"));
@@ -127,8 +112,8 @@ struct ColorVertex {
 };
 
 TEST_F(PixelTest, CullingDepthFoldAndViewportClear) {
-  e->OnRender = [] {
-    if (g_frame == 0) {
+  RunFrames([&](int frame) {
+    if (frame == 0) {
       IDirect3DDevice8* d = Engine->Device;
       TD3DXMatrix id, proj;
       D3DXMatrixIdentity(&id);
@@ -145,33 +130,31 @@ TEST_F(PixelTest, CullingDepthFoldAndViewportClear) {
           {-1, -2, 0.9f, 0xFF0000FFu}, {0, -1, 0.9f, 0xFF0000FFu}, {1, -2, 0.9f, 0xFF0000FFu},  // before the near plane
       };
       d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, tris, sizeof(ColorVertex));
-      g_seen.push_back(Pixel(112, 103));  // left triangle
-      g_seen.push_back(Pixel(208, 103));  // right triangle
+      seen.push_back(Pixel(112, 103));  // left triangle
+      seen.push_back(Pixel(208, 103));  // right triangle
       // Projected x = 0, y = -1.5/0.9 -> below the centre; must be clipped away.
-      g_seen.push_back(Pixel(160, 120 + static_cast<int>(1.5f / 0.9f * 120 * 0.5f)));
+      seen.push_back(Pixel(160, 120 + static_cast<int>(1.5f / 0.9f * 120 * 0.5f)));
 
       D3DVIEWPORT8 vp{10, 10, 50, 50, 0, 1};
       d->SetViewport(&vp);
       d->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
       d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
-      g_seen.push_back(Pixel(20, 20));
-      g_seen.push_back(Pixel(200, 200));
+      seen.push_back(Pixel(20, 20));
+      seen.push_back(Pixel(200, 200));
       DWORD mask = 1;
       d->GetRenderState(D3DRS_COLORWRITEENABLE, &mask);
-      g_seen.push_back({static_cast<int>(mask), 0, 0});
+      seen.push_back({static_cast<int>(mask), 0, 0});
       d->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     }
-    if (++g_frame == 2) Engine->RequestQuit();
-  };
-  ASSERT_EQ(e->Start(), S_OK);
-  EXPECT_EQ(e->Run(), 0);
-  ASSERT_EQ(g_seen.size(), 6u);
-  EXPECT_EQ(g_seen[0], (std::array<int, 3>{255, 0, 0}));
-  EXPECT_EQ(g_seen[1], (std::array<int, 3>{128, 128, 128}));
-  EXPECT_EQ(g_seen[2], (std::array<int, 3>{128, 128, 128}));
-  EXPECT_EQ(g_seen[3], (std::array<int, 3>{0, 0, 255}));
-  EXPECT_EQ(g_seen[4], (std::array<int, 3>{128, 128, 128}));
-  EXPECT_EQ(g_seen[5][0], 0);
+    if (frame == 1) Engine->RequestQuit();
+  });
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0], (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(seen[1], (std::array<int, 3>{128, 128, 128}));
+  EXPECT_EQ(seen[2], (std::array<int, 3>{128, 128, 128}));
+  EXPECT_EQ(seen[3], (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(seen[4], (std::array<int, 3>{128, 128, 128}));
+  EXPECT_EQ(seen[5][0], 0);
 }
 
 }  // namespace

@@ -1,41 +1,28 @@
 // Menu line texts, the highlight box, the menu pictures and the frame-rate text on a real window,
 // read back from the frame.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include "tests/pixel/pixel_fixture.h"
+
 #include <array>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/u_Effects.h"
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
 const Rgb kGrey{128, 128, 128};
 
 struct Box {
   int left, top, right, bottom;  // right and bottom exclusive
   bool Has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
-
-TVXTexture MakeTexture(int w, int h, const std::function<std::array<int, 4>(int, int)>& f) {
-  std::vector<std::uint8_t> px;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c : f(x, y)) px.push_back(static_cast<std::uint8_t>(c));
-  TMemoryStream s;
-  s.Memory = EncodePng(w, h, 4, px);
-  TVXTexture t;
-  EXPECT_EQ(LoadTextureFromStream(s, static_cast<std::int32_t>(s.Size()), 0, 1, t), D3D_OK);
-  return t;
-}
 
 // A hand-made font texture, 64 x 32: glyph "A" is the strip 0..6, "B" 6..14, ten rows high; the
 // last column of each cell (the letter spacing cut off when drawn) is red, the glyph white. The
@@ -49,49 +36,33 @@ TVXTexture MakeFontTexture() {
   });
 }
 
-class MenuDrawPixelTest : public ::testing::Test {
+class MenuDrawPixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
-  std::deque<TVXTexture> textures;
-  std::vector<unsigned char> frame;
+  MenuDrawPixelTest() : PixelFixture({.caption = "Menu drawing test", .clearColor = 0xFF808080u, .startInSetUp = true}) {}
+  Image frame;
 
   void SetUp() override {
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = 320;
-    e->Height = 240;
-    e->Caption = "Menu drawing test";
-    ASSERT_EQ(e->Start(), S_OK);
+    PixelFixture::SetUp();
+    if (HasFatalFailure()) return;
     Menu = Menu ? Menu : new TMenu();
     Menu->InitDefaults();
     Menu->ClearItems();
-    for (TFontMetrics& f : Fonts) f = TFontMetrics{};
-    for (auto& r : FontRowStarts)
-      for (std::uint16_t& v : r) v = 65535;
-    FontRowHeight = 0;
+    FontState = TFontSet{};
     BaseLetterSpacing = 1;
-    for (std::int8_t& a : FontSpacingAdjust) a = 0;
-    FontScaleX = FontScaleY = 1.0f;
     ScaleX = ScaleY = 1.0f;
     HoveredLine = 0;
     // Font 0: "A" (glyph 10) 6 wide, "B" (11) 8 wide; every later glyph has no cell.
     TFontMetrics& f = Fonts[0];
     for (int k = 0; k <= 60; ++k) f.Boundaries[k] = k <= 10 ? 0 : (k == 11 ? 6 : 14);
     f.Height = 10;
-    FontTexture = MakeFontTexture();
-    textures.push_back(FontTexture);
+    FontTexture = Keep(MakeFontTexture());
   }
   void TearDown() override {
-    for (auto& t : textures)
-      if (t.Texture) t.Texture->Release();
     FontTexture = TextureSlot1 = TextureSlot2 = TextureSlot3 = TVXTexture{};
     Menu->ClearItems();
     MenuLineCount = 0;
     HoveredLine = 0;
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
+    PixelFixture::TearDown();
   }
   TLine& Line(int i, const std::string& text, int x, int y, std::int32_t color, std::uint8_t style = 1) {
     TLine& l = MenuLines[i];
@@ -107,22 +78,11 @@ class MenuDrawPixelTest : public ::testing::Test {
   }
   // One frame: grey, the drawing inside a sprite batch, then the whole frame read back.
   void Frame(const std::function<void()>& draw, bool batch = true) {
-    IDirect3DDevice8* d = e->Device;
-    ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1, 0), D3D_OK);
-    ASSERT_EQ(d->BeginScene(), D3D_OK);
-    if (batch) e->Sprites->BeginDraw();
-    draw();
-    if (batch) e->Sprites->EndDraw();
-    glFinish();
-    frame.assign(320 * 240 * 4, 0);
-    glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-    d->EndScene();
-    d->Present(nullptr, nullptr, nullptr, nullptr);
+    PixelFixture::Frame(draw, batch);
+    frame = ReadImage();
+    Finish();
   }
-  Rgb At(int x, int y) const {
-    const unsigned char* p = &frame[((239 - y) * 320 + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
+  Rgb At(int x, int y) const { return frame[std::size_t(y) * 320 + x]; }
   // Every pixel inside one of the boxes has its colour (within tolerance), every pixel outside
   // all of them is the grey background. Inset skips that many pixels at each box's edge (the
   // filtered border of a stretched sprite).
@@ -204,8 +164,7 @@ TEST_F(MenuDrawPixelTest, SampleFontSetLineLiesInsideItsLaidOutRectangle) {
   png.Memory = EncodePng(set.width, set.height, 4, set.rgba);
   TVXTexture sample;
   ASSERT_EQ(LoadTextureFromStream(png, static_cast<std::int32_t>(png.Size()), 0, 1, sample), D3D_OK);
-  textures.push_back(sample);
-  FontTexture = sample;
+  FontTexture = Keep(sample);
   for (float scale : {1.0f, 0.8f}) {
     SCOPED_TRACE("font scale " + std::to_string(scale));
     FontScaleX = FontScaleY = scale;
@@ -299,7 +258,7 @@ TEST_F(MenuDrawPixelTest, MenuPicturesCoverTheirScaledRectanglesWithTheFrameOnTo
     };
     TextureSlot2 = MakeTexture(w, h, frameTexture(0, 255));    // large frame: green
     TextureSlot3 = MakeTexture(w, h, frameTexture(255, 255));  // small frame: yellow
-    textures.insert(textures.end(), {TextureSlot1, TextureSlot2, TextureSlot3});
+    for (const TVXTexture& t : {TextureSlot1, TextureSlot2, TextureSlot3}) Keep(t);
   };
   // Main menu: (Round(7.6), Round(7.6)) = (8, 8), 80 x 60.
   pictures(81, 61);

@@ -1,11 +1,9 @@
 // Models drawn by the OpenGL device in a real window (run under an X server, e.g. Xvfb): a lit
 // cube with its faces where the camera sees them, the same cube textured, and the sample mill's
 // blades turned by keyframe animation.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "tests/pixel/pixel_readback.h"
+#include "tests/pixel/pixel_fixture.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +18,6 @@
 #include "tools/mkdata/mk_3ds.h"
 
 namespace {
-
 
 std::string Str(const Rgb& c) { return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")"; }
 
@@ -78,38 +75,9 @@ Scene LookAt(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
   return s;
 }
 
-std::function<void(int)> g_frame;
-int g_frames = 0;
-
-class ModelPixelTest : public ::testing::Test {
+class ModelPixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
-  void SetUp() override {
-    g_frames = 0;
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = 320;
-    e->Height = 240;
-    e->ClearColor = 0xFF808080u;
-    e->Caption = "Model pixel test";
-    e->OnRender = [] {
-      if (g_frame) g_frame(g_frames);
-      ++g_frames;
-    };
-  }
-  void TearDown() override {
-    g_frame = nullptr;
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
-  }
-  // Runs frames until the frame function asks to quit.
-  void Run(std::function<void(int)> frame) {
-    g_frame = std::move(frame);
-    ASSERT_EQ(e->Start(), S_OK);
-    EXPECT_EQ(e->Run(), 0);
-  }
+  ModelPixelTest() : PixelFixture({.caption = "Model pixel test", .clearColor = 0xFF808080u}) {}
 };
 
 TEST_F(ModelPixelTest, LitCubeShowsItsFacesAndItsTexture) {
@@ -123,12 +91,12 @@ TEST_F(ModelPixelTest, LitCubeShowsItsFacesAndItsTexture) {
   std::vector<std::pair<std::string, Rgb>> seen;
   std::vector<Rgb> quadrants;
   IDirect3DTexture8* tex = nullptr;
-  Run([&](int frame) {
+  RunFrames([&](int frame) {
     IDirect3DDevice8* d = Engine->Device;
     if (frame == 0) {
       ASSERT_EQ(cube.LoadFromStream(StreamOf(SampleStone(1)), false), S_OK) << cube.LastError;
       const std::vector<std::uint32_t> texels = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};  // R, G, B, Y
-      tex = TestTexture(texels, 2, 2);
+      tex = Keep(TVXTexture{.Texture = TestTexture(texels, 2, 2)}).Texture;
     }
     Scene s = LookAt({2, 2.5f, -3}, {0, 0, 0});
     Engine->SetLighting(true);
@@ -158,7 +126,6 @@ TEST_F(ModelPixelTest, LitCubeShowsItsFacesAndItsTexture) {
       Engine->RequestQuit();
     }
   });
-  if (tex) tex->Release();
 
   // Expected colours: material 230/255 grey under the global ambient plus the light's N.L.
   const float mat = 230 / 255.0f;
@@ -196,7 +163,7 @@ TEST_F(ModelPixelTest, LitCubeShowsItsFacesAndItsTexture) {
 TEST_F(ModelPixelTest, MillBladesTurnWithTheFrame) {
   TVXModel mill;
   std::vector<Rgb> arm, tower;
-  Run([&](int frame) {
+  RunFrames([&](int frame) {
     if (frame == 0) ASSERT_EQ(mill.LoadFromStream(StreamOf(SampleAddOn()), false), S_OK) << mill.LastError;
     if (frame > 3) {
       Engine->RequestQuit();

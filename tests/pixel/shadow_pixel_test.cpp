@@ -2,8 +2,9 @@
 // Xvfb): two boxes above a ground plane, lit from the side and above. Every ground pixel that a
 // box hides from the light is darkened, every other pixel keeps its colour, and where the two
 // shadows overlap the ground is darkened once.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include "tests/pixel/pixel_fixture.h"
 
 #include <algorithm>
 #include <array>
@@ -20,20 +21,6 @@
 namespace {
 
 constexpr int W = 320, H = 240;
-using Image = std::vector<std::array<int, 3>>;  // row 0 at the top
-
-Image ReadImage() {
-  std::vector<unsigned char> p(std::size_t(W) * H * 4);
-  glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-  Image img(std::size_t(W) * H);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const unsigned char* q = &p[(std::size_t(H - 1 - y) * W + x) * 4];
-      img[std::size_t(y) * W + x] = {q[0], q[1], q[2]};
-    }
-  return img;
-}
-
 #pragma pack(push, 1)
 struct GroundVertex {
   float x, y, z;
@@ -71,38 +58,10 @@ bool HitsBox(const D3DXVECTOR3& G, const D3DXVECTOR3& Dir, const D3DXVECTOR3& Mi
   return t0 <= t1;
 }
 
-std::function<void(int)> g_frame;
-int g_frames = 0;
-
-class ShadowPixelTest : public ::testing::Test {
+class ShadowPixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
-  void SetUp() override {
-    g_frames = 0;
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = W;
-    e->Height = H;
-    e->ClearColor = 0xFF203040u;
-    e->Caption = "Shadow pixel test";
-    e->MinStencilBits = 4;
-    e->OnRender = [] {
-      if (g_frame) g_frame(g_frames);
-      ++g_frames;
-    };
-  }
-  void TearDown() override {
-    g_frame = nullptr;
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
-  }
-  void Run(std::function<void(int)> frame) {
-    g_frame = std::move(frame);
-    ASSERT_EQ(e->Start(), S_OK);
-    EXPECT_EQ(e->Run(), 0);
-  }
+  ShadowPixelTest()
+      : PixelFixture({.caption = "Shadow pixel test", .width = W, .height = H, .clearColor = 0xFF203040u, .minStencilBits = 4}) {}
 };
 
 TEST_F(ShadowPixelTest, BoxesDarkenExactlyTheGroundTheyShadeAndOverlapsOnce) {
@@ -114,7 +73,7 @@ TEST_F(ShadowPixelTest, BoxesDarkenExactlyTheGroundTheyShadeAndOverlapsOnce) {
   std::vector<TShadowVolume*> volumes;
   D3DXMATRIX view, proj, inverseViewProj;
   Image plain, full, half;
-  Run([&](int frame) {
+  RunFrames([&](int frame) {
     IDirect3DDevice8* d = Engine->Device;
     if (frame == 0) {
       for (int i = 0; i < 2; ++i) {
@@ -262,7 +221,7 @@ TEST_F(ShadowPixelTest, StencilStatesReachTheDevice) {
     D3DCOLOR c;
   };
   std::vector<std::string> wrong;
-  Run([&](int frame) {
+  RunFrames([&](int frame) {
     if (frame > 0) {
       Engine->RequestQuit();
       return;

@@ -1,9 +1,10 @@
 // The sky box drawn by the OpenGL device in a real window (run under an X server, e.g. Xvfb):
 // looking from the eye along each axis shows that axis's face, upright and not mirrored, and
 // what is drawn after the sky lies in front of it even beyond the cube.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "tests/pixel/pixel_fixture.h"
 
 #include <array>
 #include <filesystem>
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr int W = 320, H = 240;
-using Rgb = std::array<int, 3>;
-
-Rgb Pixel(int x, int y) {
-  unsigned char p[4] = {};
-  glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-  return {p[0], p[1], p[2]};
-}
 
 std::string Str(const Rgb& c) { return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")"; }
 
@@ -49,10 +43,12 @@ struct ColorVertex {
 };
 #pragma pack(pop)
 
-std::function<void(int)> g_frame;
-int g_frames = 0;
+class SkyBoxPixelTest : public PixelFixture {
+ protected:
+  SkyBoxPixelTest() : PixelFixture({.caption = "Sky box pixel test", .width = W, .height = H}) {}
+};
 
-TEST(SkyBoxPixelTest, EachDirectionShowsItsFaceUprightAndLaterDrawingLiesInFront) {
+TEST_F(SkyBoxPixelTest, EachDirectionShowsItsFaceUprightAndLaterDrawingLiesInFront) {
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("skelvane_skypix_" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
@@ -66,16 +62,6 @@ TEST(SkyBoxPixelTest, EachDirectionShowsItsFaceUprightAndLaterDrawingLiesInFront
     s.SaveToFile(path);
   }
 
-  TVXEngine* e = new TVXEngine();
-  Engine = e;
-  e->Width = W;
-  e->Height = H;
-  e->ClearColor = 0xFF000000u;
-  e->Caption = "Sky box pixel test";
-  e->OnRender = [] {
-    if (g_frame) g_frame(g_frames);
-    ++g_frames;
-  };
   TSkyBox sky;
   const D3DXVECTOR3 eye(3, 2, 1);
   struct View {
@@ -86,7 +72,7 @@ TEST(SkyBoxPixelTest, EachDirectionShowsItsFaceUprightAndLaterDrawingLiesInFront
                         {3, {-1, 0, 0}, {0, 1, 0}}, {4, {0, 1, 0}, {0, 0, 1}}, {5, {0, -1, 0}, {0, 0, 1}}};
   std::vector<std::array<Rgb, 4>> seen;
   Rgb inFront{};
-  g_frame = [&](int frame) {
+  RunFrames([&](int frame) {
     IDirect3DDevice8* d = Engine->Device;
     if (frame == 0) sky.Load(dir + "/SKY", ".png", 30, DATA_FILE_KEY_BASE, false);
     if (frame >= 6) {
@@ -121,10 +107,7 @@ TEST(SkyBoxPixelTest, EachDirectionShowsItsFaceUprightAndLaterDrawingLiesInFront
       d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
       inFront = Pixel(W / 2, H / 2);
     }
-  };
-  ASSERT_EQ(e->Start(), S_OK);
-  EXPECT_EQ(e->Run(), 0);
-  g_frame = nullptr;
+  });
   std::filesystem::remove_all(dir);
 
   ASSERT_EQ(seen.size(), 6u);
@@ -134,10 +117,6 @@ TEST(SkyBoxPixelTest, EachDirectionShowsItsFaceUprightAndLaterDrawingLiesInFront
   for (int f = 4; f < 6; ++f)
     for (int q = 0; q < 4; ++q) EXPECT_EQ(seen[f][q][0], FaceColor(f, 0)[0]) << "face " << sides[f] << ": " << Str(seen[f][q]);
   EXPECT_EQ(inFront, (Rgb{0, 255, 0}));
-  delete e;
-  Engine = nullptr;
-  delete Camera;
-  Camera = nullptr;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Sprites, pictures and text on a real window and the OpenGL device, read back from the frame.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "tests/pixel/pixel_readback.h"
 #include <unistd.h>
 
+#include "tests/pixel/pixel_fixture.h"
+
 #include <array>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,57 +19,9 @@ namespace {
 const Rgb kGrey{128, 128, 128}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
     kWhite{255, 255, 255};
 
-// A texture of w x h from f(x, y) -> RGBA, through the PNG loader.
-TVXTexture MakeTexture(int w, int h, const std::function<std::array<int, 4>(int, int)>& f) {
-  std::vector<std::uint8_t> px;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c : f(x, y)) px.push_back(static_cast<std::uint8_t>(c));
-  TMemoryStream s;
-  s.Memory = EncodePng(w, h, 4, px);
-  TVXTexture t;
-  EXPECT_EQ(LoadTextureFromStream(s, static_cast<std::int32_t>(s.Size()), 0, 1, t), D3D_OK);
-  return t;
-}
-
-class SpritePixelTest : public ::testing::Test {
+class SpritePixelTest : public PixelFixture {
  protected:
-  TVXEngine* e = nullptr;
-  std::deque<TVXTexture> textures;  // references to its elements stay valid
-  void SetUp() override {
-    e = new TVXEngine();
-    Engine = e;
-    e->Width = 320;
-    e->Height = 240;
-    e->Caption = "Sprite test";
-    ASSERT_EQ(e->Start(), S_OK);
-  }
-  void TearDown() override {
-    for (auto& t : textures)
-      if (t.Texture) t.Texture->Release();
-    delete e;
-    Engine = nullptr;
-    delete Camera;
-    Camera = nullptr;
-  }
-  TVXTexture& Keep(TVXTexture t) {
-    textures.push_back(t);
-    return textures.back();
-  }
-  // One frame by hand: grey, then the drawing inside a sprite batch; checks read the frame.
-  void Frame(const std::function<void()>& draw) {
-    IDirect3DDevice8* d = e->Device;
-    ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080u, 1, 0), D3D_OK);
-    ASSERT_EQ(d->BeginScene(), D3D_OK);
-    e->Sprites->BeginDraw();
-    draw();
-    e->Sprites->EndDraw();
-    glFinish();
-  }
-  void Finish() {
-    e->Device->EndScene();
-    e->Device->Present(nullptr, nullptr, nullptr, nullptr);
-  }
+  SpritePixelTest() : PixelFixture({.caption = "Sprite test", .clearColor = 0xFF808080u, .startInSetUp = true}) {}
 };
 
 TEST_F(SpritePixelTest, ScaledSpritesCoverExactlyTheirRectanglesAndSourceRectanglesPickTheirTexels) {
@@ -158,31 +109,27 @@ TEST_F(SpritePixelTest, ColourAndAlphaModulateAndTransparentTexelsStayOutAlsoAft
 
 // Draws through the engine's loop: a picture of the sample data over the whole window, a sprite
 // and a line of text on top, read back in the frame.
-std::vector<Rgb> g_seen;
-int g_frame = 0;
-TVXTexture g_picture, g_sprite;
-int g_textPixels = 0, g_strayPixels = 0, g_textLeft = 999, g_textTop = 999;
-
 TEST_F(SpritePixelTest, TextSpritesAndAPictureInTheLoop) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(SKELVANE_BIN_DIR "/DATAS"), 0);
-  HRESULT hr = LoadTexture("GRAPHICS\\DEFAULT.H4G", 0, 1, g_picture, 1, DATA_FILE_KEY_BASE, false, true);
+  TVXTexture& picture = Keep(TVXTexture{});
+  HRESULT hr = LoadTexture("GRAPHICS\\DEFAULT.H4G", 0, 1, picture, 1, DATA_FILE_KEY_BASE, false, true);
   ASSERT_EQ(chdir(cwd), 0);
   ASSERT_EQ(hr, D3D_OK);
-  EXPECT_EQ(g_picture.Width, 512);
-  g_sprite = MakeTexture(8, 8, [](int, int) { return std::array<int, 4>{0, 255, 0, 255}; });
-  g_seen.clear();
-  g_frame = 0;
-  e->OnRender = [] {
-    if (g_frame == 0) {
+  EXPECT_EQ(picture.Width, 512);
+  const TVXTexture& sprite = Keep(MakeTexture(8, 8, [](int, int) { return std::array<int, 4>{0, 255, 0, 255}; }));
+  std::vector<Rgb> seen;
+  int textPixels = 0, strayPixels = 0, textLeft = 999, textTop = 999;
+  RunFrames([&](int frame) {
+    if (frame == 0) {
       Engine->Sprites->BeginDraw();
-      Engine->Sprites->DrawScaled(0, 0, 320, 240, g_picture, false, 0xFFFFFFFFu);
-      Engine->Sprites->DrawScaled(280, 200, 4, 4, g_sprite, true, 0xFFFFFFFFu);
+      Engine->Sprites->DrawScaled(0, 0, 320, 240, picture, false, 0xFFFFFFFFu);
+      Engine->Sprites->DrawScaled(280, 200, 4, 4, sprite, true, 0xFFFFFFFFu);
       Engine->Sprites->EndDraw();
-      g_seen.push_back(Pixel(1, 1));      // the picture's frame
-      g_seen.push_back(Pixel(160, 120));  // its middle
-      g_seen.push_back(Pixel(290, 210));  // the sprite
+      seen.push_back(Pixel(1, 1));      // the picture's frame
+      seen.push_back(Pixel(160, 120));  // its middle
+      seen.push_back(Pixel(290, 210));  // the sprite
       // Text on a black band, so that every lit pixel is the text's.
       Engine->Device->Clear(1, std::array<D3DRECT, 1>{D3DRECT{20, 40, 200, 100}}.data(), D3DCLEAR_TARGET,
                             0xFF000000u, 1, 0);
@@ -192,29 +139,25 @@ TEST_F(SpritePixelTest, TextSpritesAndAPictureInTheLoop) {
           Rgb p = Pixel(x, y);
           if (p[0] + p[1] + p[2] == 0) continue;
           bool inBox = x >= 40 && x < 160 && y >= 60 && y < 76;
-          if (!inBox) ++g_strayPixels;
-          else if (p[2] < 40 && std::abs(p[0] - p[1]) < 8) ++g_textPixels;
-          g_textLeft = std::min(g_textLeft, x);
-          g_textTop = std::min(g_textTop, y);
+          if (!inBox) ++strayPixels;
+          else if (p[2] < 40 && std::abs(p[0] - p[1]) < 8) ++textPixels;
+          textLeft = std::min(textLeft, x);
+          textTop = std::min(textTop, y);
         }
     }
-    if (++g_frame == 3) Engine->RequestQuit();
-  };
-  EXPECT_EQ(e->Run(), 0);
-  ASSERT_EQ(g_seen.size(), 3u);
-  EXPECT_TRUE(Near(g_seen[0], {200, 190, 120}, 4, "picture frame"));
-  EXPECT_FALSE(Near(g_seen[1], kGrey, 10, "picture middle"));
-  EXPECT_FALSE(Near(g_seen[1], {200, 190, 120}, 10, "picture middle"));
-  EXPECT_TRUE(Near(g_seen[2], kGreen, 1, "sprite"));
-  EXPECT_GT(g_textPixels, 60);
-  EXPECT_EQ(g_strayPixels, 0);
-  EXPECT_GE(g_textLeft, 40);
-  EXPECT_LE(g_textLeft, 43);
-  EXPECT_GE(g_textTop, 60);
-  EXPECT_LE(g_textTop, 64);
-  g_picture.Texture->Release();
-  g_sprite.Texture->Release();
-  g_picture = g_sprite = TVXTexture{};
+    if (frame == 2) Engine->RequestQuit();
+  });
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(Near(seen[0], {200, 190, 120}, 4, "picture frame"));
+  EXPECT_FALSE(Near(seen[1], kGrey, 10, "picture middle"));
+  EXPECT_FALSE(Near(seen[1], {200, 190, 120}, 10, "picture middle"));
+  EXPECT_TRUE(Near(seen[2], kGreen, 1, "sprite"));
+  EXPECT_GT(textPixels, 60);
+  EXPECT_EQ(strayPixels, 0);
+  EXPECT_GE(textLeft, 40);
+  EXPECT_LE(textLeft, 43);
+  EXPECT_GE(textTop, 60);
+  EXPECT_LE(textTop, 64);
 }
 
 }  // namespace

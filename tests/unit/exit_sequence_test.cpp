@@ -5,7 +5,7 @@
 #include "engine/u_Cursor.h"
 #include "engine/u_Effects.h"
 #include "engine/u_Encrypt.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "tests/unit/engine_fixture.h"
 #include "tools/mkdata/mkdata.h"

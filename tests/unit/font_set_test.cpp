@@ -8,7 +8,7 @@
 
 #include "engine/u_Encrypt.h"
 #include "engine_fixture.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every value a metrics file can set, as text, to see that a refused file changed nothing.
-std::string FontState() {
+std::string FontValues() {
   std::ostringstream o;
   for (const TFontMetrics& f : Fonts) {
     for (std::uint16_t b : f.Boundaries) o << b << ' ';
@@ -33,15 +33,8 @@ std::string FontState() {
   return o.str();
 }
 
-void ResetFontState() {
-  for (TFontMetrics& f : Fonts) f = TFontMetrics{};
-  for (auto& r : FontRowStarts)
-    for (std::uint16_t& v : r) v = 65535;
-  FontRowHeight = 0;
-  BaseLetterSpacing = 0;
-  for (std::int8_t& a : FontSpacingAdjust) a = 0;
-  FontScalePercent = 100;
-  FontScaleX = FontScaleY = 1.0f;
+void ResetFontValues() {
+  FontState = TFontSet{};
   ScaleX = ScaleY = 1.0f;
   Menu = Menu ? Menu : new TMenu();
   Menu->InitDefaults();
@@ -72,7 +65,7 @@ TStringList List(std::vector<std::string> lines) {
 
 class FontSetTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetFontState(); }
+  void SetUp() override { ResetFontValues(); }
   TMenu menu;
 };
 
@@ -182,10 +175,10 @@ TEST_F(FontSetTest, BadMetricsFilesChangeNothing) {
   std::string error;
   // every truncation fails
   for (std::size_t n = 0; n < good.size(); ++n) {
-    const std::string before = FontState();
+    const std::string before = FontValues();
     EXPECT_FALSE(ApplyFontMetrics(List({good.begin(), good.begin() + static_cast<long>(n)}), 256, error)) << n;
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
-    EXPECT_EQ(FontState(), before) << n;
+    EXPECT_EQ(FontValues(), before) << n;
   }
   struct Case {
     int line;
@@ -203,16 +196,16 @@ TEST_F(FontSetTest, BadMetricsFilesChangeNothing) {
   for (const Case& c : cases) {
     std::vector<std::string> l = good;
     l.at(c.line) = c.value;
-    const std::string before = FontState();
+    const std::string before = FontValues();
     EXPECT_FALSE(ApplyFontMetrics(List(l), 256, error)) << c.what;
     EXPECT_NE(error.find("line " + std::to_string(c.line)), std::string::npos) << c.what << ": " << error;
-    EXPECT_EQ(FontState(), before) << c.what;
+    EXPECT_EQ(FontValues(), before) << c.what;
   }
   // a strip that needs a sixth row
-  const std::string before = FontState();
+  const std::string before = FontValues();
   EXPECT_FALSE(ApplyFontMetrics(List(Metrics(0, 0, 6, {0, 100, 200, 300, 400, 500, 600})), 100, error));
   EXPECT_NE(error.find("five glyph rows"), std::string::npos) << error;
-  EXPECT_EQ(FontState(), before);
+  EXPECT_EQ(FontValues(), before);
   EXPECT_TRUE(ApplyFontMetrics(List(Metrics(0, 0, 5, {0, 100, 200, 300, 400, 500})), 100, error)) << error;
   EXPECT_EQ(FontRowStarts[0][3], 400);  // five rows fit
   std::vector<std::string> padded = good;
@@ -283,7 +276,7 @@ TEST_F(FontSetFiles, SetsThatCannotBeLoaded) {
   EXPECT_EQ(FontSet, 7);
   writer_->WriteLines("FONTS.TXT", {"", "..\\UP", "NOPE"});
   writer_->WriteLines("FONTS\\NOPE3.OFS", Metrics(0, 0, 1, {0, 10}));
-  const std::string before = FontState();
+  const std::string before = FontValues();
   FontSetCount = 3;
   struct Case {
     std::uint8_t index, stored;
@@ -291,7 +284,7 @@ TEST_F(FontSetFiles, SetsThatCannotBeLoaded) {
   for (const Case& c : cases) {
     EXPECT_FALSE(menu.LoadFontSet(c.index)) << int(c.index);
     EXPECT_EQ(FontSet, c.stored) << int(c.index);
-    EXPECT_EQ(FontState(), before) << int(c.index);
+    EXPECT_EQ(FontValues(), before) << int(c.index);
   }
   FontSetCount = 0;
   EXPECT_FALSE(menu.LoadFontSet(0));
@@ -358,7 +351,7 @@ class FontSetLoad : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_EQ(engine->Start(), S_OK);
-    ResetFontState();
+    ResetFontValues();
     old_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("skelvane-fontload-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -396,7 +389,7 @@ TEST_F(FontSetLoad, TheSampleSetAndBrokenOnes) {
   EXPECT_FLOAT_EQ(FontScaleY, 1.25f);
   EXPECT_EQ(Fonts[3].Boundaries[58], std::stoi(sample.metrics[63 + 3 * 59 + 58]));
   IDirect3DTexture8* loaded = FontTexture.Texture;
-  const std::string good = FontState();
+  const std::string good = FontValues();
 
   // a texture that is no picture, and a metrics file that ends early: nothing changes
   writer_->WriteLines("FONTS.TXT", {"PLAIN", "BROKEN", "SHORT"});
@@ -412,7 +405,7 @@ TEST_F(FontSetLoad, TheSampleSetAndBrokenOnes) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(reasons[set]), std::string::npos) << int(set);
     EXPECT_EQ(FontSet, set);
     EXPECT_EQ(FontTexture.Texture, loaded) << int(set);
-    EXPECT_EQ(FontState(), good) << int(set);
+    EXPECT_EQ(FontValues(), good) << int(set);
   }
   // no metrics file at all
   fs::remove(dir_ / "DATAS" / "FONTS" / "SHORT3.OFS");

@@ -7,7 +7,7 @@
 #include "engine/u_Encrypt.h"
 #include "frontend/Project1.h"
 #include "frontend/u_CheckSystem.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 
 namespace {

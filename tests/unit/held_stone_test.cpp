@@ -200,9 +200,9 @@ TEST_F(HeldStone, NextStoneWaitsForACalmTowerOrTheDelayThenFadesInAndBecomesABod
   // As a drop leaves it, with the next stone allowed once the last one settled.
   const auto afterDrop = [&](float towerSpeed) {
     Game.StartLevel();
-    Hold(KEY_SPACE);
+    Hold(DIK_SPACE);
     Game.DropStone();
-    Hold(KEY_SPACE, false);
+    Hold(DIK_SPACE, false);
     ASSERT_EQ(HeldStoneBody, nullptr);
     NextStoneAllowed = true;
     NextStoneTime = FrameTick + 500;

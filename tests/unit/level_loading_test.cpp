@@ -51,13 +51,7 @@ std::string SampleData() {
     fs::path d = fs::temp_directory_path() / ("skelvane_loading_" + std::to_string(::getpid()));
     fs::remove_all(d);
     TDataWriter w((d / "DATAS").string());
-    WriteStartupFiles(w);
-    WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
-    WriteSampleCollisions(w);
-    WriteSampleLevels(w);
-    WritePictures(w);
-    WriteTheme(w);
-    WriteSounds(w);
+    WriteSampleData(w);
     return (d / "DATAS").string();
   }();
   return dir;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "platform/d3dx8/d3dx8core.h"
 
@@ -50,13 +50,8 @@ class MenuDrawTest : public ::testing::Test {
     Engine->Sprites->Sprite = &sprite;
     menu.InitDefaults();
     menu.ClearItems();
-    for (TFontMetrics& f : Fonts) f = TFontMetrics{};
-    for (auto& r : FontRowStarts)
-      for (std::uint16_t& v : r) v = 65535;
-    FontRowHeight = 0;
+    FontState = TFontSet{};
     BaseLetterSpacing = 1;
-    for (std::int8_t& a : FontSpacingAdjust) a = 0;
-    FontScaleX = FontScaleY = 1.0f;
     // Font 0: every glyph g has the strip g x 4 .. g x 4 + 4, ten rows high, in a 256 x 16 texture.
     for (int k = 0; k <= 60; ++k) Fonts[0].Boundaries[k] = static_cast<std::uint16_t>(4 * k);
     Fonts[0].Height = 10;

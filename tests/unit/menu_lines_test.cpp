@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/vx_engine.h"
-#include "frontend/u_Menu.h"
+#include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 
 namespace {
@@ -16,12 +16,9 @@ class MenuLinesTest : public ::testing::Test {
     Engine = engine_;
     Engine->Width = 1024;
     ScaleX = ScaleY = 1.28f;
+    FontState = TFontSet{};
     FontScaleX = FontScaleY = 1.28f;
-    for (TFontMetrics& f : Fonts) f = TFontMetrics{};
-    for (int f = 0; f < 4; ++f) {
-      Fonts[f].Height = static_cast<std::int16_t>(20 + f);
-      FontSpacingAdjust[f] = 0;
-    }
+    for (int f = 0; f < 4; ++f) Fonts[f].Height = static_cast<std::int16_t>(20 + f);
     // "E", "X", "I", "T" each 20 wide in font 1 (at 1.28: 25.6 -> 26)
     for (int k = 0; k <= 60; ++k) Fonts[1].Boundaries[k] = static_cast<std::uint16_t>(20 * k);
     BaseLetterSpacing = 2;

@@ -155,14 +155,14 @@ class TPlayFixture : public ::testing::Test {
     Game.DrawPlacedStones();
     Game.DrawGoalMarkers();
     if (FailedStone == 0) Game.UpdateStability();
-    if (Input->KeyDown(KEY_TAB)) {
+    if (Input->KeyDown(DIK_TAB)) {
       if (Level.ExchangeAllowed) Game.ExchangeStone();
     } else {
       ExchangeLatch = false;
     }
     if (NextStoneFade >= 255 && FailedStone == 0 && LevelEndTime == 0) Game.DropStone();
     if (SoundOn) Game.ClearContactMarker();
-    if (!Input->MouseButton(0) && !Input->KeyDown(KEY_SPACE) && NextStoneFade > 254) DropArmed = true;
+    if (!Input->MouseButton(0) && !Input->KeyDown(DIK_SPACE) && NextStoneFade > 254) DropArmed = true;
   }
   void Run(float seconds) {
     for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) Frame();

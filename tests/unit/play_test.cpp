@@ -196,9 +196,9 @@ TEST_F(Play, StartLevelResetsTheAttemptAndHandsTheFirstStone) {
   Level.StartPoints = 7;
   Game.StartLevel();
   // A failed attempt with stones on the tower...
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
-  Hold(KEY_SPACE, false);
+  Hold(DIK_SPACE, false);
   ASSERT_EQ(PlacedCount, 1);
   FailedStone = 1;
   FailReason = 0;
@@ -246,7 +246,7 @@ TEST_F(Play, LevelStartSounds) {
   EXPECT_EQ(ActiveMusicChoice, 0);
   EXPECT_LT(GetTickCount() - start, 1000u);
   // Without sound a drop is silent too.
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
   EXPECT_EQ(PlacedCount, 1);
   EXPECT_EQ(TakeSounds(), std::vector<int>{});
@@ -279,7 +279,7 @@ TEST_F(Play, HeldStoneHangsOnItsSpringUntilSpaceDropsIt) {
   // Pulled by 9.81 against springs of 100 per unit: 0.0981 below its target.
   EXPECT_NEAR(Pos(HeldStoneBody.get()).y, 2.5f - 0.0981f, 0.01f);
 
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
   EXPECT_EQ(PlacedCount, 1);
   EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_DROP});
@@ -300,9 +300,9 @@ TEST_F(Play, HeldStoneHangsOnItsSpringUntilSpaceDropsIt) {
   // Space still held: the next stone came but is not dropped until Space was released.
   ASSERT_NE(HeldStoneBody, nullptr);
   EXPECT_EQ(PlacedCount, 1);
-  Hold(KEY_SPACE, false);
+  Hold(DIK_SPACE, false);
   Frame();
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
   EXPECT_EQ(PlacedCount, 2);
 }
@@ -357,9 +357,9 @@ TEST_F(Play, NextStoneWaitsUntilTheLastOneSettled) {
   Game.StartLevel();
   D3DXMatrixTranslation(&HeldStoneMatrix, 0, 6, 0);  // a long fall
   Game.CreateHeldStone();
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
-  Hold(KEY_SPACE, false);
+  Hold(DIK_SPACE, false);
   ASSERT_EQ(PlacedCount, 1);
 
   // While it falls nothing comes; the next stone comes only after 0.3 s at rest.
@@ -385,7 +385,7 @@ TEST_F(Play, StoneBobbingUpwardsDoesNotCountAsSettled) {
   SetKinds({kBox});
   SetStones({1, 1});
   Game.StartLevel();
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
   ASSERT_EQ(PlacedCount, 1);
   struct Step {
@@ -411,7 +411,7 @@ TEST_F(Play, DroppedStoneKeepsTheHeldVelocityAndLosesItsSpin) {
   Game.StartLevel();
   HeldStoneBody->SetVelocity({2, 0.5f, -1});
   HeldStoneBody->SetOmega({0, 0, 4});
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Game.DropStone();
   ASSERT_EQ(PlacedCount, 1);
   const TKRVector v = StoneBodies[1]->GetVelocity(), w = StoneBodies[1]->GetOmega();
@@ -431,16 +431,16 @@ TEST_F(Play, PointsAfterDropsNeverFallBelowOne) {
     ASSERT_TRUE(RunUntil([] { return HeldStoneBody != nullptr && DropArmed; }, 5)) << i;
     MoveTarget(0, HeldStoneMatrix.m[3][1], 0);  // over the centre, so that the tower stands
     Run(0.5f);
-    Hold(KEY_SPACE);
+    Hold(DIK_SPACE);
     Frame();
-    Hold(KEY_SPACE, false);
+    Hold(DIK_SPACE, false);
     ASSERT_EQ(PlacedCount, i + 1);
     EXPECT_EQ(Points, expect[i]) << "after drop " << i + 1;
   }
   // Even a start below 1 is lifted by the first drop.
   Level.StartPoints = -20;
   Game.StartLevel();
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Frame();
   EXPECT_EQ(Points, 1);
 }
@@ -453,7 +453,7 @@ TEST_F(Play, LevelWithoutStonesNeverDropsKindZero) {
   Game.StartLevel();
   EXPECT_EQ(StoneSequence[1], 0);
   EXPECT_EQ(HeldStoneBody, nullptr);
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Run(0.5f);
   Game.DropStone();
   EXPECT_EQ(PlacedCount, 0);
@@ -466,7 +466,7 @@ TEST_F(Play, KindWithoutAShapeIsNeverHeldNorDropped) {
   SetStones({2, 1});
   Game.StartLevel();
   EXPECT_EQ(HeldStoneBody, nullptr);
-  Hold(KEY_SPACE);
+  Hold(DIK_SPACE);
   Run(0.2f);
   EXPECT_EQ(PlacedCount, 0);
 }
@@ -483,7 +483,7 @@ TEST_F(Play, ExchangeSwapsTheNextTwoOncePerPress) {
   const float x = Pos(HeldStoneBody.get()).x;
 
   TakeSounds();
-  Hold(KEY_TAB);
+  Hold(DIK_TAB);
   Run(0.5f);  // held for many frames: one exchange
   EXPECT_EQ(Sequence(1, 3), (std::vector<int>{2, 1, 3}));
   EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_EXCHANGE});
@@ -497,9 +497,9 @@ TEST_F(Play, ExchangeSwapsTheNextTwoOncePerPress) {
   EXPECT_FLOAT_EQ(spawn.m[3][1], 0.5f + 2);
   EXPECT_FLOAT_EQ(spawn.m[1][1], 1);
 
-  Hold(KEY_TAB, false);
+  Hold(DIK_TAB, false);
   Frame();
-  Hold(KEY_TAB);
+  Hold(DIK_TAB);
   Frame();
   EXPECT_EQ(Sequence(1, 3), (std::vector<int>{1, 2, 3}));  // a new press swaps back
 }

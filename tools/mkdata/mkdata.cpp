@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "tools/mkdata/mk_3ds.h"
 #include "tools/mkdata/mkdata.h"
 
 int main(int argc, char** argv) {
@@ -12,15 +11,7 @@ int main(int argc, char** argv) {
   }
   try {
     TDataWriter w(argv[1]);
-    WriteStartupFiles(w);
-    WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
-    WriteSampleCollisions(w);
-    WriteSampleLevels(w);
-    WritePictures(w);
-    WriteTheme(w);
-    WriteSounds(w);
-    WriteFonts(w);
-    WriteFileList(w);  // last: it names everything written before it
+    WriteSampleData(w);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkdata: %s\n", e.what());
     return 1;

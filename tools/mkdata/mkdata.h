@@ -48,6 +48,10 @@ enum TSampleShape {
   SHAPE_CYLINDER = 5,  // radius 0.5, height 1, axis along y
 };
 
+// The whole sample data folder: every piece below, FILELIST.TXT last. A new piece of sample data
+// is added here, so that the program and the tests read the same folder.
+void WriteSampleData(TDataWriter& w);
+
 // The pieces of the sample data, each in its own file.
 void WriteStartupFiles(TDataWriter& w);   // folders, list and settings files start-up reads
 void WriteSampleCollisions(TDataWriter& w);  // COLS: ground, sockle, stone shapes (plain)

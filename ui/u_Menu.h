@@ -1,5 +1,8 @@
-// The menu object: settings and list files, display modes, and the frames of the loading
-// sequence, the menus and the exit sequence.
+// The menu object and the menu-line layer below the game: the line table and its layout
+// strings, the bitmap font set, line drawing and key edges, which both the menus and the head-up
+// display use. The object's front-end methods (settings and list files, display modes, and the
+// frames of the loading sequence, the menus and the exit sequence) are defined by the front end;
+// the game reaches those only through the menu hooks (ui/u_MenuHooks.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -88,6 +91,16 @@ struct TMenuTransition {
   std::uint16_t SecondDuration = 0;  // milliseconds
 };
 
+// The menu screens (CurrentMenu).
+constexpr std::uint8_t MENU_NONE = 0;
+constexpr std::uint8_t MENU_MAIN = 1;
+constexpr std::uint8_t MENU_SETUP = 2;
+constexpr std::uint8_t MENU_LEVEL = 4;        // level and player
+constexpr std::uint8_t MENU_INFO = 11;        // information pages (manual, credits)
+constexpr std::uint8_t MENU_SET_SOLVED = 90;  // the level set is solved
+constexpr std::uint8_t MENU_LANGUAGE = 98;    // language choice
+constexpr std::uint8_t MENU_QUIT = 99;        // quit question
+
 class TMenu {
  public:
   TMenu() = default;
@@ -144,11 +157,11 @@ bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::
 // Stops music slot 1 and sound slots 1 to SoundCount + 1.
 void StopMusicAndSounds();
 
-// The display-mode string of a mode: BB (depth, "99" windowed), WWWW, HHHH.
-std::string DisplayModeString(bool fullscreen, std::int32_t bitsPerPixel, std::uint32_t width, std::uint32_t height);
 
 extern TMenu* Menu;
-extern TLine MenuLines[26];  // lines 1..25; 0 is unused (MenuLineCount is with the game variables)
+extern TLine MenuLines[26];  // lines 1..25; 0 is unused
+extern std::uint8_t MenuLineCount;  // menu and head-up lines in use
+extern std::uint8_t CurrentMenu;    // the menu screen shown (MENU_ ids)
 extern TMenuTransition MenuTransition;
 extern std::uint8_t HoveredLine;  // the hovered line 1..25, 0 = none
 extern bool KeyHit[256];  // press edges by DirectInput key code (1 Escape, 57 Space)
@@ -169,15 +182,32 @@ extern std::uint8_t ExitScreenSeconds;
 extern std::uint8_t LastExitScreenSeconds;
 extern bool HoldLastExitScreen;
 extern std::uint8_t LoadProgress;  // the loading sequence has finished at 100
-extern TFontMetrics Fonts[4];
-extern std::uint16_t FontRowStarts[4][4];  // strip x of glyph rows 1..4 per font; 65535 = none
-extern std::uint16_t FontRowHeight;
-extern std::uint8_t BaseLetterSpacing;
-extern std::int8_t FontSpacingAdjust[4];
-extern TVXTexture FontTexture;
-extern std::uint16_t FontScalePercent;
-extern float FontScaleX;
-extern float FontScaleY;
-extern TTextShadow TextShadow;
+// The loaded bitmap font set as one record (FontState = TFontSet{} empties it; the texture is
+// the caller's to release first); the names below refer into it.
+struct TFontSet {
+  TFontMetrics Fonts[4];
+  // Strip x of glyph rows 1..4 per font; 65535 = none.
+  std::uint16_t FontRowStarts[4][4] = {
+      {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}, {65535, 65535, 65535, 65535}};
+  std::uint16_t FontRowHeight = 0;
+  std::uint8_t BaseLetterSpacing = 0;
+  std::int8_t FontSpacingAdjust[4] = {0, 0, 0, 0};
+  TVXTexture FontTexture;
+  std::uint16_t FontScalePercent = 100;
+  float FontScaleX = 1.0f;
+  float FontScaleY = 1.0f;
+  TTextShadow TextShadow;
+};
+extern TFontSet FontState;
+inline auto& Fonts = FontState.Fonts;
+inline auto& FontRowStarts = FontState.FontRowStarts;
+inline auto& FontRowHeight = FontState.FontRowHeight;
+inline auto& BaseLetterSpacing = FontState.BaseLetterSpacing;
+inline auto& FontSpacingAdjust = FontState.FontSpacingAdjust;
+inline auto& FontTexture = FontState.FontTexture;
+inline auto& FontScalePercent = FontState.FontScalePercent;
+inline auto& FontScaleX = FontState.FontScaleX;
+inline auto& FontScaleY = FontState.FontScaleY;
+inline auto& TextShadow = FontState.TextShadow;
 extern THint HelpLines[4];       // 1..3
 extern TTextStyle TextStyles[6];

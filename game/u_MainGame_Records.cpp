@@ -1,0 +1,356 @@
+#include "game/u_MainGame.h"
+#include "engine/u_error.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/u_Encrypt.h"
+#include "platform/vcl/vcl_files.h"
+
+// ---- Records, level range and player settings ----
+
+TLevelTable<std::uint16_t> BestScores;
+TLevelTable<float> BestHeights;
+TLevelTable<std::uint8_t> BestStoneCounts;
+TLevelTable<std::string> RecordHolders;
+bool SilhouetteGrid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW - GRID_MIN_ROW + 1] = {};
+std::int8_t GridMinX = 0, GridMaxX = 0, GridMinY = 0, GridMaxY = 0, GridWidth = 0, GridHeight = 0;
+std::uint16_t GridCellCount = 0;
+std::uint8_t LevelsetIndex = 0;
+bool ShowManualFirst = false;
+bool OnlyDefaultGraphics = false;
+
+namespace {
+
+const char* const kDefaultHolder = "JOHN DOE";
+
+std::string LevelsetName() {
+  if (!Levelsets || LevelsetIndex >= Levelsets->Count()) return "";
+  return (*Levelsets)[LevelsetIndex];
+}
+
+std::string LevelFileName(int level) { return "LEVELS\\" + LevelsetName() + "\\" + std::to_string(level) + ".LVL"; }
+std::string TemplateFileName(int level) {
+  return "LEVELS\\" + LevelsetName() + "\\TGR\\" + std::to_string(level) + ".RTG";
+}
+
+// A record, template or settings file read whole; nullopt when it is missing or unreadable.
+bool ReadDataLines(const std::string& name, TStringList& lines) {
+  if (!FileExists(name)) return false;
+  try {
+    Encrypt->LoadStringList(name, 1, lines, DataKeyBase, false, true);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+// Line readers that fail the whole file (a record or template file with fewer lines than its
+// counts promise, or a value that is not a number in its range, is ignored).
+struct TLineReader {
+  const TStringList& Lines;
+  bool Ok = true;
+  const std::string* Line(int i) {
+    if (i < 0 || i >= Lines.Count()) {
+      Ok = false;
+      return nullptr;
+    }
+    return &Lines[i];
+  }
+  std::int64_t Int(int i, std::int64_t lo, std::int64_t hi) {
+    const std::string* s = Line(i);
+    std::int64_t v = 0;
+    if (!s || !ReadLevelInt(*s, v) || v < lo || v > hi) {
+      Ok = false;
+      return lo;
+    }
+    return v;
+  }
+  float Float(int i) {
+    const std::string* s = Line(i);
+    float v = 0;
+    if (!s || !ReadLevelFloat(*s, v)) {
+      Ok = false;
+      return 0;
+    }
+    return v;
+  }
+  TD3DXMatrix Matrix(int first) {
+    TD3DXMatrix m;
+    for (int k = 0; k < 16; ++k) (&m.m[0][0])[k] = Float(first + k);
+    return m;
+  }
+};
+
+}  // namespace
+
+std::string RecordFloatText(float value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 15);
+  return std::string(buf, r.ptr);
+}
+
+std::string RecordFileName(int level) {
+  return "LEVELS\\" + LevelsetName() + "\\HISCORE\\" + std::to_string(level) + ".REC";
+}
+
+void TMainGame::SaveRecord() {
+  const int L = Level.Number;
+  const int N = std::clamp(PlacedCount, 0, MAX_STONES);
+  BestHeights[L] = TowerHeight;
+  BestStoneCounts[L] = static_cast<std::uint8_t>(N);
+  RecordHolders[L] = PlayerName;
+  NewRecord = false;
+  const std::string file = RecordFileName(L);
+  if (FileExists(file)) DeleteFile(file);
+
+  TD3DXMatrix sockle;
+  D3DXMatrixIdentity(&sockle);
+  if (SockleBody) sockle = SockleBody->GetMatrix();
+  const float refX = sockle._41, refZ = sockle._43;
+  TStringList lines;
+  lines.Add(RecordFloatText(BestHeights[L]));
+  lines.Add(std::to_string(BestStoneCounts[L]));
+  lines.Add(std::to_string(BestScores[L]));
+  lines.Add(RecordHolders[L]);
+  lines.Add(std::to_string(N));
+  for (int i = 1; i <= N; ++i) lines.Add(std::to_string(StoneSequence[i]));
+  auto addMatrix = [&](TD3DXMatrix m) {
+    m._41 -= refX;
+    m._43 -= refZ;
+    for (int k = 0; k < 16; ++k) lines.Add(RecordFloatText((&m.m[0][0])[k]));
+  };
+  for (int i = 1; i <= N; ++i) {
+    TD3DXMatrix m;
+    D3DXMatrixIdentity(&m);
+    if (StoneBodies[i]) m = StoneBodies[i]->GetMatrix();
+    addMatrix(m);
+  }
+  addMatrix(sockle);
+  // The record stands in the tables for the rest of the run even when the file cannot be
+  // written; a levelset without its HISCORE folder gets one.
+  try {
+    ForceDirectories(ExtractFilePath(file));
+    Encrypt->SaveStringList(file, 0, lines, DataKeyBase, false, true);
+  } catch (const Exception& e) {
+    ReportError(std::string("the record was not saved: ") + e.what());
+  }
+}
+
+void TMainGame::LoadBests() {
+  for (int n = 1; n <= TLevelTable<int>::Last; ++n) {
+    BestHeights[n] = 0;
+    BestStoneCounts[n] = 0;
+    BestScores[n] = 0;
+    RecordHolders[n] = kDefaultHolder;
+    TStringList lines;
+    if (!ReadDataLines(RecordFileName(n), lines)) continue;
+    TLineReader r{lines};
+    float height = r.Float(0);
+    auto count = static_cast<std::uint8_t>(r.Int(1, 0, 255));
+    auto score = static_cast<std::uint16_t>(r.Int(2, 0, 65535));
+    const std::string* holder = r.Line(3);
+    if (!r.Ok) continue;  // a damaged record keeps the reset values
+    BestHeights[n] = height;
+    BestStoneCounts[n] = count;
+    BestScores[n] = score;
+    RecordHolders[n] = *holder;
+  }
+  UpdateUnlockedLevel();
+}
+
+void TMainGame::LoadRecordTower() {
+  const int L = Level.Number;
+  Level.ShowModelTower = false;
+  const std::string recordFile = RecordFileName(L), templateFile = TemplateFileName(L);
+  const bool haveRecord = FileExists(recordFile), haveTemplate = FileExists(templateFile);
+  if (!haveRecord && !haveTemplate) return;
+
+  TStringList lines;
+  if (!ReadDataLines(haveTemplate ? templateFile : recordFile, lines)) return;
+  TLineReader r{lines};
+  const int N = static_cast<int>(r.Int(4, 0, MAX_STONES));
+  if (!r.Ok) return;
+
+  // Everything is read into a staging copy first: a damaged file leaves the model tower and
+  // the grid as the caller set them.
+  std::int8_t kinds[MAX_STONES + 1] = {};
+  std::uint8_t ranks[MAX_KINDS + 1] = {};
+  bool grid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW - GRID_MIN_ROW + 1];
+  std::memcpy(grid, SilhouetteGrid, sizeof grid);
+  std::int8_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  std::uint16_t cells = 0;
+  bool showModel = false;
+
+  if (haveTemplate) {
+    // Ranks of the level's shape ids in ascending order; each template shape id becomes the
+    // rank it has, which is the kind of that model stone.
+    bool present[MAX_KINDS + 1] = {};
+    for (int k = 1; k <= Level.KindCount && k <= MAX_KINDS; ++k)
+      if (Level.KindShape[k] >= 1 && Level.KindShape[k] <= MAX_KINDS) present[Level.KindShape[k]] = true;
+    std::uint8_t rank = 0, rankOf[MAX_KINDS + 1] = {};
+    for (int id = 1; id <= MAX_KINDS; ++id)
+      if (present[id]) {
+        ranks[++rank] = static_cast<std::uint8_t>(id);
+        rankOf[id] = rank;
+      }
+    for (int i = 1; i <= N; ++i) {
+      int id = static_cast<int>(r.Int(4 + i, 1, MAX_KINDS));
+      if (!r.Ok || rankOf[id] == 0) return;  // a shape none of the level's kinds has
+      kinds[i] = static_cast<std::int8_t>(rankOf[id]);
+    }
+    const int g = 22 + 17 * N;
+    minX = static_cast<std::int8_t>(r.Int(g, 1, 31) - 16);
+    maxX = static_cast<std::int8_t>(r.Int(g + 1, 1, 31) - 16);
+    maxY = static_cast<std::int8_t>(r.Int(g + 2, GRID_MIN_ROW, GRID_MAX_ROW));
+    minY = static_cast<std::int8_t>(r.Int(g + 3, GRID_MIN_ROW, GRID_MAX_ROW));
+    if (!r.Ok) return;
+    int line = g + 5;
+    for (int x = minX; x <= maxX; ++x)
+      for (int y = minY; y <= maxY; ++y) {
+        bool set = r.Int(line++, INT32_MIN, INT32_MAX) != 0;
+        grid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW] = set;
+        if (set) ++cells;
+      }
+    if (!r.Ok) return;
+  }
+
+  // A template level with a record shows the record tower; its grid stays the template's.
+  TStringList recordLines;
+  const TStringList* tower = &lines;
+  int towerCount = N;
+  if (haveTemplate) {
+    if (haveRecord && ReadDataLines(recordFile, recordLines)) {
+      TLineReader rr{recordLines};
+      towerCount = static_cast<int>(rr.Int(4, 0, MAX_STONES));
+      for (int i = 1; i <= towerCount; ++i) kinds[i] = static_cast<std::int8_t>(rr.Int(4 + i, -128, 127));
+      if (!rr.Ok) return;
+      tower = &recordLines;
+      showModel = true;
+    } else {
+      showModel = RecordGhost;
+    }
+  } else {
+    for (int i = 1; i <= N; ++i) kinds[i] = static_cast<std::int8_t>(r.Int(4 + i, -128, 127));
+    showModel = true;
+  }
+
+  TLineReader t{*tower};
+  TD3DXMatrix matrices[MAX_STONES + 1];
+  const float s = Level.UpsideDown ? -1.0f : 1.0f;
+  auto offset = [&](TD3DXMatrix m) {
+    m._41 += Level.ModelOffset[0] * s;
+    m._42 += Level.ModelOffset[1];
+    m._43 += Level.ModelOffset[2];
+    return m;
+  };
+  for (int i = 1; i <= towerCount; ++i) matrices[i] = offset(t.Matrix(5 + towerCount + 16 * (i - 1)));
+  TD3DXMatrix sockle = offset(t.Matrix(5 + 17 * towerCount));
+  if (!t.Ok || !r.Ok) return;
+
+  // The whole file read: make it the model tower.
+  Level.IsTemplateLevel = haveTemplate;
+  Level.HasSilhouette = haveTemplate;
+  Level.ShowModelTower = showModel;
+  if (haveTemplate) {
+    std::memcpy(Level.ShapeRanks, ranks, sizeof ranks);
+    std::memcpy(SilhouetteGrid, grid, sizeof grid);
+    GridMinX = minX;
+    GridMaxX = maxX;
+    GridMinY = minY;
+    GridMaxY = maxY;
+    GridWidth = static_cast<std::int8_t>(maxX - minX + 1);
+    GridHeight = static_cast<std::int8_t>(maxY - minY + 1);
+    GridCellCount = cells;
+  }
+  ModelStoneCount = static_cast<std::uint8_t>(towerCount);
+  for (int i = 1; i <= towerCount; ++i) {
+    ModelStoneKinds[i] = kinds[i];
+    ModelStoneMatrices[i] = matrices[i];
+  }
+  ModelSockleMatrix = sockle;
+  if (Level.IsTemplateLevel) {
+    Level.RequiredStones = ModelStoneCount;
+    Level.StoneLimit = static_cast<std::int16_t>(-ModelStoneCount);
+    Level.MinLeft = Level.MinRight = Level.MinHeight = 0;
+    Level.MaxLeft = Level.MaxRight = Level.MaxHeight = 0;
+  }
+}
+
+void TMainGame::ScanLevels() {
+  Level.FirstNumber = 100;
+  for (int n = -5; n <= 255; ++n) {
+    if (!FileExists(LevelFileName(n))) continue;
+    if (n < Level.FirstNumber) Level.FirstNumber = static_cast<std::int8_t>(n);
+    if (n >= 0) Level.LastNumber = static_cast<std::uint8_t>(n);
+  }
+}
+
+std::int16_t TMainGame::StepLevelNumber(bool Forward) {
+  const int n = Level.Number;
+  if (Forward) return static_cast<std::int16_t>(n < Level.LastNumber ? n + 1 : n);
+  return static_cast<std::int16_t>(n > Level.FirstNumber ? n - 1 : n);
+}
+
+void TMainGame::LoadSettings() {
+  bool preselected = false;
+  TStringList nls;
+  if (ReadDataLines("NLS.CFG", nls)) {
+    LevelsetIndex = 0;
+    Level.Number = 0;
+    for (int i = 0; Levelsets && i < Levelsets->Count() && nls.Count() > 0; ++i) {
+      if (!SameTextAscii((*Levelsets)[i], nls[0])) continue;
+      LevelsetIndex = static_cast<std::uint8_t>(i);
+      ScanLevels();
+      Level.Number = StepLevelNumber(true);
+      LoadLevel(true);
+      preselected = true;
+    }
+    DeleteFile("NLS.CFG");
+  }
+  const std::string file = ProgramTitle + ".CFG";
+  TStringList cfg;
+  if (!ReadDataLines(file, cfg)) return;
+  auto line = [&](int i) { return i < cfg.Count() ? cfg[i] : std::string(); };
+  if (!preselected) {
+    LevelsetIndex = 0;
+    Level.Number = 0;
+    for (int i = 0; Levelsets && i < Levelsets->Count(); ++i) {
+      if (!SameTextAscii((*Levelsets)[i], line(0))) continue;
+      LevelsetIndex = static_cast<std::uint8_t>(i);
+      ScanLevels();
+      std::int64_t n = 1;
+      if (!ReadLevelInt(line(1), n) || n < INT16_MIN || n > INT16_MAX) n = 1;
+      Level.Number = static_cast<std::int16_t>(n);
+      if (Level.Number > Level.LastNumber) {
+        Level.Number = 0;
+        Level.Number = StepLevelNumber(true);
+      }
+      LoadLevel(true);
+    }
+  }
+  PlayerName = line(2);
+  PlayerNameBackup = PlayerName;
+  std::int64_t b = 0;
+  ShowManualFirst = ReadLevelInt(line(3), b) && b != 0;
+  OnlyDefaultGraphics = ReadLevelInt(line(4), b) && b != 0;
+}
+
+void TMainGame::SaveSettings() {
+  const std::string file = ProgramTitle + ".CFG";
+  if (FileExists(file)) DeleteFile(file);
+  TStringList cfg;
+  cfg.Add(LevelsetName());
+  cfg.Add(std::to_string(Level.Number));
+  cfg.Add(PlayerName);
+  cfg.Add(ShowManualFirst ? "-1" : "0");
+  cfg.Add(OnlyDefaultGraphics ? "-1" : "0");
+  try {
+    Encrypt->SaveStringList(file, 0, cfg, DataKeyBase, false, true);
+  } catch (const Exception& e) {
+    ReportError(std::string("the player settings were not saved: ") + e.what());
+  }
+}

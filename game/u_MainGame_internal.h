@@ -1,0 +1,36 @@
+// What the units of TMainGame share among themselves and nobody else uses.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "game/u_MainGame.h"
+
+class TVXModel;
+
+namespace main_game_internal {
+
+// The engine's frame time and sound slots (u_MainGame.cpp).
+float FrameTime();
+void PlaySound(std::int32_t slot);
+void StopSound(std::int32_t slot);
+void RepeatSound(std::int32_t slot);
+
+// Matrices and the stone sequence (u_MainGame.cpp).
+TD3DXMatrix Identity();
+TD3DXMatrix Translation(float x, float y, float z);
+int KindAt(int position);
+void FreeHeldBody();
+
+// Drawing the held and the placed stones (u_MainGame_HeldStone.cpp).
+bool CanDraw();
+bool IsTilted(const TD3DXMatrix& m);
+TVXModel* StoneModel(int k);
+TD3DXMatrix WobbledMatrix(int position, const TD3DXMatrix& m);
+void BeginSphereMap();
+
+// Names from a level file that become part of a theme path (u_MainGame_LevelLoad.cpp).
+bool UsableName(const std::string& name);
+std::string Themed(const std::string& Before, const std::string& Name, const std::string& After,
+                   const std::string& Fallback);
+
+}  // namespace main_game_internal

@@ -1,0 +1,15 @@
+// The whole sample DATAS folder, in the order its pieces depend on each other.
+#include "tools/mkdata/mk_3ds.h"
+#include "tools/mkdata/mkdata.h"
+
+void WriteSampleData(TDataWriter& w) {
+  WriteStartupFiles(w);
+  WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
+  WriteSampleCollisions(w);
+  WriteSampleLevels(w);
+  WritePictures(w);
+  WriteTheme(w);
+  WriteSounds(w);
+  WriteFonts(w);
+  WriteFileList(w);  // last: it names everything written before it
+}
