@@ -209,7 +209,6 @@ void TMenu::ReadSettings() {
 
 void TMenu::WriteSettings() {
   if (LoadProgress < 100) return;
-  if (FileExists(kSettingsFile)) DeleteFile(kSettingsFile);
   auto boolText = [](bool b) { return std::string(b ? "-1" : "0"); };
   TStringList cfg;
   cfg.Add(DisplayModeString(Engine->Fullscreen, Engine->BitsPerPixel, Engine->Width, Engine->Height));

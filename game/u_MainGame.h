@@ -1,6 +1,7 @@
 // The game object and its unit-level state: reading level files into the level parameters.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <memory>
@@ -307,6 +308,8 @@ class TMainGame {
   void LoadLevel(bool PreviewOnly);
   // The fixed default look in place of the level's own.
   void ApplyDefaultGraphics();
+  // The number of the level whose file this game read last: a failed load goes back to it.
+  std::optional<std::int16_t> LoadedLevelNumber;
 
   // ---- theme loading ----
   // The look of the loaded level: the mesh part (Meshes) and the texture part (Textures), each
