@@ -238,7 +238,7 @@ TEST_F(MenuLinesTest, TokensAndMalformedStrings) {
       {"too short", &TMenu::DefineItems, "1-A0104,"},
       {"a speed letter below A", &TMenu::DefineItems, "71200000,"},
       {"a small speed letter", &TMenu::DefineItems, "60-a0000,"},
-      {"a speed byte above Z", &TMenu::DefineItems, "60-\xC40000,"},
+      {"a speed byte above Z", &TMenu::DefineItems, "60-\xC4" "0000,"},
   };
   for (const auto& b : bad) {
     for (int i = 1; i <= 25; ++i) MenuLines[i] = before;
