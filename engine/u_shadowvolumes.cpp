@@ -151,6 +151,9 @@ void DrawShadowQuad(std::uint8_t Alpha) {
   d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 
+  // No texture: the stage reads white, so the quad is plain black at Alpha whatever the
+  // stones were drawn with.
+  d->SetTexture(0, nullptr);
   d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);

@@ -6,6 +6,7 @@
 #include "engine/u_resolution.h"
 #include "engine/vx_engine.h"
 #include "game/u_Variables.h"
+#include "platform/d3dx8/d3dx8tex.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/vcl/vcl_files.h"
 #include "platform/win32/win32.h"
@@ -17,11 +18,6 @@ TStringList* DisplayModes = nullptr;
 std::uint16_t DisplayModeIndex = 0;
 std::uint16_t DesktopBitsPerPixel = 32;
 bool UseDesktopAspect = false;
-IDirect3DTexture8* RenderTargetTexture = nullptr;
-IDirect3DSurface8* RenderTargetSurface = nullptr;
-IDirect3DSurface8* RenderTargetDepth = nullptr;
-IDirect3DSurface8* SavedRenderTarget = nullptr;
-IDirect3DSurface8* SavedDepthSurface = nullptr;
 
 namespace {
 
@@ -176,12 +172,29 @@ void TCheckSystem::CheckMultiSampleTypes() {
 }
 
 void TCheckSystem::CreateRenderTarget(std::uint16_t Size) {
-  (void)Size;
   RenderTargetReady = false;
   // The distortion pass that draws into this target needs bump environment mapping.
-  if (!Engine->CanBumpEnvMap) return;
-  // The device layer offers no bump environment mapping, so the target is never built and the
-  // distortion pass is skipped.
+  if (!Engine || !Engine->Device || !Engine->CanBumpEnvMap) return;
+  IDirect3DDevice8* d = Engine->Device;
+  // What was made before a failing step stays, and the next release of the device objects frees it.
+  IDirect3DSurface8* back = nullptr;
+  if (FAILED(d->GetRenderTarget(&back))) return;
+  D3DSURFACE_DESC desc;
+  HRESULT hr = back->GetDesc(&desc);
+  back->Release();
+  if (FAILED(hr)) return;
+  if (FAILED(D3DXCreateTexture(d, Size, Size, 1, D3DUSAGE_RENDERTARGET, desc.Format, D3DPOOL_DEFAULT,
+                               &RenderTargetTexture)))
+    return;
+  if (FAILED(RenderTargetTexture->GetSurfaceLevel(0, &RenderTargetSurface))) return;
+  IDirect3DSurface8* depth = nullptr;
+  if (FAILED(d->GetDepthStencilSurface(&depth))) return;
+  hr = depth->GetDesc(&desc);
+  depth->Release();
+  if (FAILED(hr)) return;
+  // The depth surface is 512 x 512 whatever Size is (the one caller passes 512).
+  if (FAILED(d->CreateDepthStencilSurface(512, 512, desc.Format, D3DMULTISAMPLE_NONE, &RenderTargetDepth))) return;
+  RenderTargetReady = true;
 }
 
 bool TCheckSystem::UpdateCameraAspect() {

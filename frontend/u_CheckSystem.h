@@ -52,9 +52,6 @@ extern TStringList* DisplayModes;
 extern std::uint16_t DisplayModeIndex;
 extern std::uint16_t DesktopBitsPerPixel;
 extern bool UseDesktopAspect;
-extern IDirect3DTexture8* RenderTargetTexture;
-extern IDirect3DSurface8* RenderTargetSurface;
-extern IDirect3DSurface8* RenderTargetDepth;
-extern IDirect3DSurface8* SavedRenderTarget;
-extern IDirect3DSurface8* SavedDepthSurface;
-// RenderTargetReady is one of the shared variables (game/u_Variables.h): the theme load reads it.
+// The render target itself (RenderTargetTexture, RenderTargetSurface, RenderTargetDepth,
+// RenderTargetReady) is one of the shared variables (game/u_Variables.h): the distortion pass
+// draws into it.

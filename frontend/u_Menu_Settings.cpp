@@ -234,6 +234,24 @@ void TMenu::WriteSettings() {
 
 void TMenu::SaveSettings() { WriteSettings(); }
 
+namespace {
+
+// A mode change with the chosen anti-aliasing; when the device refuses it with a multisample
+// type, the change is made again without one. The player's choice stays as it is (and is saved),
+// so it comes back on a display mode that takes it.
+void ChangeResolutionOrWithoutAntiAliasing(std::uint32_t width, std::uint32_t height, std::int32_t bitsPerPixel,
+                                           bool fullscreen) {
+  if (SUCCEEDED(Engine->ChangeResolution(width, height, bitsPerPixel, fullscreen))) return;
+  TD3DAdapterInfo& adapter = Engine->GraphicSystem.Adapters[Engine->GraphicSystem.CurrentAdapter];
+  TD3DDeviceInfo& device = adapter.Devices[adapter.CurrentDevice];
+  if (device.MultiSampleType == D3DMULTISAMPLE_NONE) return;
+  device.MultiSampleType = D3DMULTISAMPLE_NONE;
+  device.SwapEffect = D3DSWAPEFFECT_COPY;
+  Engine->ChangeResolution(width, height, bitsPerPixel, fullscreen);
+}
+
+}  // namespace
+
 void TMenu::ApplyDisplayMode(const std::string& Mode, bool Initial) {
   bool forced = false;
   if (Initial || MultiSample.Pending != MultiSample.Chosen) {
@@ -242,14 +260,15 @@ void TMenu::ApplyDisplayMode(const std::string& Mode, bool Initial) {
     TD3DDeviceInfo& device = adapter.Devices[adapter.CurrentDevice];
     if (MultiSample.Chosen > 1) {
       device.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(MultiSample.Chosen);
-      device.SwapEffect = static_cast<D3DSWAPEFFECT>(1);
+      device.SwapEffect = D3DSWAPEFFECT_DISCARD;
     } else {
       device.MultiSampleType = D3DMULTISAMPLE_NONE;
-      device.SwapEffect = static_cast<D3DSWAPEFFECT>(3);
+      device.SwapEffect = D3DSWAPEFFECT_COPY;
     }
     if (Initial) {
-      Engine->ChangeResolution(Engine->Width, Engine->Height,
-                               Engine->Fullscreen ? Engine->BitsPerPixel : DesktopBitsPerPixel, Engine->Fullscreen);
+      ChangeResolutionOrWithoutAntiAliasing(Engine->Width, Engine->Height,
+                                            Engine->Fullscreen ? Engine->BitsPerPixel : DesktopBitsPerPixel,
+                                            Engine->Fullscreen);
       UseDesktopAspect = CheckSystem->UpdateCameraAspect();
       return;
     }
@@ -266,9 +285,9 @@ void TMenu::ApplyDisplayMode(const std::string& Mode, bool Initial) {
   Engine->Left = width > DesktopWidth ? 0 : (DesktopWidth - width) / 2;
   Engine->Top = height > DesktopHeight ? 0 : (DesktopHeight - height) / 2;
   if (windowed)
-    Engine->ChangeResolution(width, height, DesktopBitsPerPixel, false);
+    ChangeResolutionOrWithoutAntiAliasing(width, height, DesktopBitsPerPixel, false);
   else
-    Engine->ChangeResolution(width, height, m.BitsPerPixel, true);
+    ChangeResolutionOrWithoutAntiAliasing(width, height, m.BitsPerPixel, true);
   ScaleX = static_cast<float>(Engine->PresentParams.BackBufferWidth) / ScreenSettings.DesignWidth;
   ScaleY = static_cast<float>(Engine->PresentParams.BackBufferHeight) / ScreenSettings.DesignHeight;
   FontScaleX = FontScalePercent * ScaleX / 100.0f;

@@ -23,6 +23,11 @@
 class TVXModel;
 class TShadowVolume;
 
+// Event modes of an add-on.
+constexpr std::uint8_t ADDON_LOOP = 0;     // the animation loops
+constexpr std::uint8_t ADDON_EVENT = 1;    // the animation plays once per event, with a pause between
+constexpr std::uint8_t ADDON_STILL = 255;  // no animation
+
 // One animated add-on object of the theme (AddOns[1..3]).
 struct TAddOn {
   bool HasPicture = false;
@@ -405,6 +410,9 @@ extern bool SilhouetteGrid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW -
 inline bool& GridCell(int x, int y) { return SilhouetteGrid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW]; }
 extern std::int8_t GridMinX, GridMaxX, GridMinY, GridMaxY, GridWidth, GridHeight;
 extern std::uint16_t GridCellCount;
+// The cells the tower covers (the silhouette checks fill it).
+extern bool CoverageGrid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW - GRID_MIN_ROW + 1];
+inline bool& CoverageCell(int x, int y) { return CoverageGrid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW]; }
 
 // Player settings.
 extern std::uint8_t LevelsetIndex;

@@ -365,6 +365,7 @@ void ParseLevelLines(const TStringList& Lines, const std::string& FileName, cons
   const std::int64_t events = r.Integer(B14, 0, std::numeric_limits<std::int32_t>::max());
   for (int i = 1; i <= 3; ++i) p.File.AddOnEvents[i] = TAddOnEvent{};
   for (int i = 1; i <= std::min<std::int64_t>(events, 3); ++i) ReadEventLine(r, B14 + i, p.File.AddOnEvents[i]);
+  p.File.AddOnEventLines = static_cast<std::uint8_t>(std::min<std::int64_t>(events, 3));
 
   // B15: model offset, options, model tower and silhouette.
   const std::int64_t B15 = B14 + events + 2;
@@ -431,6 +432,8 @@ void TMainGame::ReadLevelFile(const std::string& FileName, const TLevelLoadConte
     AddOns[i].EventMode = e.EventMode;
     AddOns[i].Phase = 0;
     AddOns[i].NextEventTick = 0;
+    // Each event line read draws the add-on's first strength (and first event).
+    if (i <= LevelParams.File.AddOnEventLines) RollLevelEvent(static_cast<std::uint8_t>(i), true);
   }
   Tutorial.ResumeStep = LevelParams.File.ResumeStep;
 }

@@ -33,4 +33,17 @@ bool UsableName(const std::string& name);
 std::string Themed(const std::string& Before, const std::string& Name, const std::string& After,
                    const std::string& Fallback);
 
+// The environment passes (u_MainGame_Environment.cpp).
+// Directional light 0 with the level light's colours along direction.
+void SetLevelLight0(const float direction[3]);
+// The stone light: light 0 along the level light's second direction.
+void SetStoneLight();
+// Texture matrix of the glass look's stage 1: a camera-space position at depth `depth` onto the
+// render target where it lies on the screen, for the projection P.
+TD3DXMatrix GlassTextureMatrix(const TD3DXMatrix& P, float depth);
+// The model (when there is one) at `at`, rendered.
+void RenderAt(TVXModel* model, const TD3DXMatrix& at, bool useTexture, bool useMaterial, bool alpha);
+// The physical sockle's matrix (identity without a body).
+TD3DXMatrix SockleMatrix();
+
 }  // namespace main_game_internal

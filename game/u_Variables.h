@@ -8,6 +8,7 @@
 #include "engine/u_SharedState.h"
 #include "engine/u_texture.h"
 #include "ui/u_Menu.h"
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/vcl/vcl_classes.h"
 
@@ -105,6 +106,7 @@ struct TLevelFileValues {
   std::uint32_t ClearColor = 0;  // frame clear colour and fog colour, 0x00RRGGBB
   std::int8_t ResumeStep = 0;    // the tutorial step a restart after a failure resumes
   TAddOnEvent AddOnEvents[4];    // 1..3
+  std::uint8_t AddOnEventLines = 0;  // event lines the file holds (at most 3 are read)
 };
 
 // Everything one level file sets. The game keeps exactly one, LevelParams; the names below
@@ -281,8 +283,14 @@ extern std::uint8_t MusicChoice;
 extern std::uint8_t ActiveMusicChoice;  // the music actually playing, 0 none
 extern std::int8_t BrightnessStep;
 
-// The off-screen target of the distortion pass exists (made by the start-up checks).
+// The off-screen target of the distortion pass exists (made by the start-up checks after every
+// reset, released before every reset with the targets the pass saved).
 extern bool RenderTargetReady;
+extern IDirect3DTexture8* RenderTargetTexture;
+extern IDirect3DSurface8* RenderTargetSurface;  // level 0 of RenderTargetTexture
+extern IDirect3DSurface8* RenderTargetDepth;    // its depth-stencil surface, 512 x 512
+extern IDirect3DSurface8* SavedRenderTarget;    // the targets the distortion pass returns to
+extern IDirect3DSurface8* SavedDepthSurface;
 // Sound-effect files found at start-up: S0 .. S(SoundCount - 1) are in sound slots 2 ..
 // SoundCount + 1.
 extern std::uint8_t SoundCount;

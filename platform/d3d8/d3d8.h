@@ -58,6 +58,8 @@ enum D3DMULTISAMPLE_TYPE : DWORD {
   D3DMULTISAMPLE_NONE = 0,
   D3DMULTISAMPLE_2_SAMPLES = 2,
   D3DMULTISAMPLE_4_SAMPLES = 4,
+  D3DMULTISAMPLE_8_SAMPLES = 8,
+  D3DMULTISAMPLE_16_SAMPLES = 16,
 };
 
 enum D3DSWAPEFFECT : DWORD { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3, D3DSWAPEFFECT_COPY_VSYNC = 4 };
@@ -528,6 +530,16 @@ class IDirect3DDevice8 : public virtual IUnknown {
   // Textures (d3d8_texture.h). Levels 0 makes the whole mip chain down to 1 x 1.
   virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, IDirect3DTexture8** texture) = 0;
+  // Render targets. A texture made with D3DUSAGE_RENDERTARGET (default pool) gives its level 0 as
+  // a target; the back buffer and the automatic depth-stencil surface are the targets after
+  // creation and after every reset. SetRenderTarget with a null colour surface keeps the current
+  // one, with a null depth surface draws without depth and stencil; it sets the viewport to the
+  // whole target. The depth surface must be at least as large as the colour surface.
+  virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
+                                            IDirect3DSurface8** surface) = 0;
+  virtual HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) = 0;
+  virtual HRESULT GetRenderTarget(IDirect3DSurface8** target) = 0;
+  virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) = 0;
 };
 
 class IDirect3D8 : public virtual IUnknown {

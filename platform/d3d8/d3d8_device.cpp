@@ -242,10 +242,12 @@ D3D8DeviceBase::D3D8DeviceBase(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, H
     : d3d_(d3d), adapter_(adapter), type_(type), focus_(focus), behavior_(behavior), params_(params), caps_(caps) {
   if (d3d_) d3d_->AddRef();
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
+  ResetTargets();
 }
 
 D3D8DeviceBase::~D3D8DeviceBase() {
   UnbindAll();
+  ReleaseTargets();
   if (d3d_) d3d_->Release();
 }
 
@@ -304,8 +306,19 @@ HRESULT D3D8DeviceBase::GetCreationParameters(UINT* adapter, D3DDEVTYPE* type, H
   return D3D_OK;
 }
 
+bool D3D8DeviceBase::SupportsMultiSample(D3DMULTISAMPLE_TYPE ms) const {
+  return ms == D3DMULTISAMPLE_NONE ||
+         (d3d_ && SUCCEEDED(d3d_->CheckDeviceMultiSampleType(adapter_, type_, params_.BackBufferFormat,
+                                                              params_.Windowed, ms)));
+}
+
 HRESULT D3D8DeviceBase::CheckParams(const D3DPRESENT_PARAMETERS& p) {
   if (p.BackBufferCount > 3) return D3DERR_INVALIDCALL;
+  // Multisampling needs the discard swap effect and a type the adapter offers in that mode.
+  if (p.MultiSampleType != D3DMULTISAMPLE_NONE &&
+      (p.SwapEffect != D3DSWAPEFFECT_DISCARD || !d3d_ ||
+       FAILED(d3d_->CheckDeviceMultiSampleType(adapter_, type_, p.BackBufferFormat, p.Windowed, p.MultiSampleType))))
+    return D3DERR_INVALIDCALL;
   if (!p.Windowed && (p.BackBufferWidth == 0 || p.BackBufferHeight == 0)) return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
@@ -319,6 +332,7 @@ HRESULT D3D8DeviceBase::Reset(D3DPRESENT_PARAMETERS* params) {
   if (params_.BackBufferCount == 0) params_.BackBufferCount = 1;
   UnbindAll();
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
+  ResetTargets();
   inScene_ = false;
   lost_ = false;
   *params = params_;
@@ -366,10 +380,11 @@ HRESULT D3D8DeviceBase::EndScene() {
 HRESULT D3D8DeviceBase::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR, float z, DWORD) {
   if (count && !rects) return D3DERR_INVALIDCALL;
   if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return D3DERR_INVALIDCALL;
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !params_.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;
-  if ((flags & D3DCLEAR_STENCIL) && params_.AutoDepthStencilFormat != D3DFMT_D24S8 &&
-      params_.AutoDepthStencilFormat != D3DFMT_D24X4S4 && params_.AutoDepthStencilFormat != D3DFMT_D15S1)
+  // Depth and stencil are those of the current depth-stencil surface.
+  D3DSURFACE_DESC depth;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && (!depth_ || FAILED(depth_->GetDesc(&depth))))
     return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_STENCIL) && !HasStencil(depth.Format)) return D3DERR_INVALIDCALL;
   if (z < 0.0f || z > 1.0f) return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
@@ -390,7 +405,7 @@ HRESULT D3D8DeviceBase::GetTransform(D3DTRANSFORMSTATETYPE s, D3DMATRIX* m) {
 
 HRESULT D3D8DeviceBase::SetViewport(const D3DVIEWPORT8* v) {
   if (!v) return D3DERR_INVALIDCALL;
-  if (v->X + v->Width > params_.BackBufferWidth || v->Y + v->Height > params_.BackBufferHeight ||
+  if (v->X + v->Width > TargetWidth() || v->Y + v->Height > TargetHeight() ||
       v->Width == 0 || v->Height == 0 || v->MinZ < 0 || v->MaxZ > 1 || v->MinZ > v->MaxZ)
     return D3DERR_INVALIDCALL;
   state_.viewport = *v;
@@ -550,7 +565,7 @@ HRESULT D3D8DeviceBase::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const
 namespace {
 Direct3DFactory g_factory = nullptr;
 }
-IDirect3D8* CreateGLDirect3D8();  // d3d8_gl.cpp
+IDirect3D8* CreateGLDirect3D8();  // d3d8_gl_object.cpp
 
 void SetDirect3DFactoryForTesting(Direct3DFactory factory) { g_factory = factory; }
 

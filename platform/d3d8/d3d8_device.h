@@ -85,6 +85,25 @@ class BackBufferSurface : public IDirect3DSurface8, public RefCounted {
   D3DSURFACE_DESC desc_;
 };
 
+// A depth-stencil surface: the back buffer's automatic one, or one made by
+// CreateDepthStencilSurface (the OpenGL device derives from it and owns a renderbuffer).
+class DepthStencilSurface : public IDirect3DSurface8, public RefCounted {
+ public:
+  DepthStencilSurface(const D3DSURFACE_DESC& desc, bool automatic) : desc_(desc), automatic_(automatic) {}
+  HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+  bool Automatic() const { return automatic_; }
+  const D3DSURFACE_DESC& Desc() const { return desc_; }
+  // OpenGL renderbuffer behind a created surface (0 for the automatic one and on the recording device).
+  virtual unsigned GLRenderbuffer() { return 0; }
+
+ private:
+  D3DSURFACE_DESC desc_;
+  bool automatic_;
+};
+
+bool IsDepthStencilFormat(D3DFORMAT f);  // the depth formats the devices make: D16, D24X8, D24S8
+bool HasStencil(D3DFORMAT f);
+
 class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
  public:
   D3D8DeviceBase(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
@@ -134,8 +153,16 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   // Textures (d3d8_texture.cpp): arguments checked here, the texture made by NewTexture.
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                         IDirect3DTexture8** texture) override;
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
+                                    IDirect3DSurface8** surface) override;
+  HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) override;
+  HRESULT GetRenderTarget(IDirect3DSurface8** target) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) override;
 
   const D3DStateShadow& State() const { return state_; }
+  // The current colour target: the back buffer, or the render-target texture of its level 0.
+  IDirect3DSurface8* CurrentTarget() const { return target_; }
+  IDirect3DSurface8* CurrentDepth() const { return depth_; }
   const D3DPRESENT_PARAMETERS& PresentParameters() const { return params_; }
   bool InScene() const { return inScene_; }
 
@@ -154,6 +181,16 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   UINT MaxTextureSize() const;
   virtual IDirect3DTexture8* NewTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                         D3DPOOL pool);
+  virtual DepthStencilSurface* NewDepthSurface(const D3DSURFACE_DESC& desc);
+  // Multisample types the device renders with (besides NONE).
+  bool SupportsMultiSample(D3DMULTISAMPLE_TYPE ms) const;
+  // Makes target (never null) and depth (may be null) the surfaces drawn into; both already checked,
+  // and the state's viewport already covers the new target.
+  virtual HRESULT BindTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) { return D3D_OK; }
+  // The back buffer and its automatic depth-stencil surface become the targets again (creation, reset).
+  void ResetTargets();
+  UINT TargetWidth() const { return targetDesc_.Width; }
+  UINT TargetHeight() const { return targetDesc_.Height; }
 
   IDirect3D8* d3d_;
   UINT adapter_;
@@ -165,4 +202,10 @@ class D3D8DeviceBase : public IDirect3DDevice8, public RefCounted {
   D3DStateShadow state_;
   bool inScene_ = false;
   bool lost_ = false;
+
+ private:
+  void ReleaseTargets();
+  IDirect3DSurface8* target_ = nullptr;  // references held by the device
+  IDirect3DSurface8* depth_ = nullptr;
+  D3DSURFACE_DESC targetDesc_;
 };

@@ -1,65 +1,14 @@
-// The Direct3D 8 object and device on OpenGL 2.1 fixed function (compatibility profile).
-//
-// The device renders into a framebuffer object of the back buffer's size; Present scales it to
-// the window (full screen: SDL desktop full screen, letterboxed with the aspect kept). D3D
-// matrices go to OpenGL as they are; the 0..1 clip depth is folded into the projection.
-#include <SDL.h>
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
-
+// The device on OpenGL 2.1 fixed function (compatibility profile): creation, presentation,
+// reset, clear and the render states, lights and material.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
-#include "platform/d3d8/d3d8_device.h"
-#include "platform/d3d8/d3d8_texture.h"
+#include "platform/d3d8/d3d8_gl_internal.h"
 #include "platform/win32/win32.h"
 
-namespace {
-
-// ---------------------------------------------------------------- GL entry points past 1.3
-struct GLExt {
-  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-  PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
-  PFNGLBLENDEQUATIONPROC BlendEquation = nullptr;
-  decltype(&::glActiveTexture) ActiveTexture = nullptr;
-  decltype(&::glClientActiveTexture) ClientActiveTexture = nullptr;
-  decltype(&::glMultiTexCoord4f) MultiTexCoord4f = nullptr;
-
-  bool Load() {
-    auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
-    GenFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
-    DeleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
-    BindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
-    FramebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
-    CheckFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
-    GenRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers"));
-    DeleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
-    BindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
-    RenderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage"));
-    BlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
-    BlendEquation = reinterpret_cast<PFNGLBLENDEQUATIONPROC>(get("glBlendEquation"));
-    ActiveTexture = reinterpret_cast<decltype(&::glActiveTexture)>(get("glActiveTexture"));
-    ClientActiveTexture = reinterpret_cast<decltype(&::glClientActiveTexture)>(get("glClientActiveTexture"));
-    MultiTexCoord4f = reinterpret_cast<decltype(&::glMultiTexCoord4f)>(get("glMultiTexCoord4f"));
-    return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && FramebufferRenderbuffer &&
-           CheckFramebufferStatus && GenRenderbuffers && DeleteRenderbuffers && BindRenderbuffer &&
-           RenderbufferStorage && BlitFramebuffer && BlendEquation && ActiveTexture && ClientActiveTexture &&
-           MultiTexCoord4f;
-  }
-};
+namespace gl_device {
 
 // ---------------------------------------------------------------- value mapping
 void ColorToFloats(D3DCOLOR c, float out[4]) {
@@ -173,57 +122,6 @@ D3DCAPS8 GLCaps() {
   return c;
 }
 
-// ---------------------------------------------------------------- the device
-class GLDevice : public D3D8DeviceBase {
- public:
-  using D3D8DeviceBase::D3D8DeviceBase;
-  ~GLDevice() override;
-  HRESULT Init();
-
-  HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-  HRESULT Present(const RECT* src, const RECT* dst, HWND overrideWnd, const void* dirty) override;
-  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
-  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-  HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
-
- protected:
-  bool Unavailable() override;
-  HRESULT CheckParams(const D3DPRESENT_PARAMETERS& params) override;
-  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* data, UINT stride) override;
-  HRESULT DrawIndexed(D3DPRIMITIVETYPE type, UINT primitiveCount, const BYTE* vertices, UINT stride,
-                      UINT vertexCount, const BYTE* indices, UINT indexSize) override;
-  IDirect3DTexture8* NewTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                D3DPOOL pool) override {
-    return NewGLTexture(link_, this, width, height, levels, usage, format, pool);
-  }
-
- private:
-  void SetupDraw(const BYTE* data, UINT stride, UINT vertexCount);
-  std::vector<float> tlPositions_;  // pre-transformed positions of the draw being set up
-  void MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
-  // A full-screen device is lost as soon as its window is minimised, even between two frames.
-  static int SDLCALL WatchWindow(void* self, SDL_Event* e);
-  bool watching_ = false;
-  HRESULT ApplyPresentation();
-  bool CreateTarget(UINT w, UINT h);
-  void DestroyTarget();
-  void ApplyAllStates();
-  void ApplyRenderState(DWORD s, DWORD v);
-  void ApplyViewport();
-  void ApplyStages(bool tl, UINT texCount, const UINT* texSizes);
-  void ApplyLights();
-  void ApplyMaterial(bool hasDiffuse);
-  HWND hwnd_ = nullptr;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-  GLExt gl_;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  UINT targetW_ = 0, targetH_ = 0;
-  GLuint white_ = 0;
-  int units_ = 1;
-  std::shared_ptr<GLContextLink> link_ = std::make_shared<GLContextLink>();
-};
-
 int SDLCALL GLDevice::WatchWindow(void* self, SDL_Event* e) {
   auto* d = static_cast<GLDevice*>(self);
   if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_MINIMIZED && d->window_ &&
@@ -237,6 +135,7 @@ GLDevice::~GLDevice() {
   if (context_) {
     MakeCurrent();
     DestroyTarget();
+    bump_.Destroy();
     if (white_) glDeleteTextures(1, &white_);
     SDL_GL_MakeCurrent(window_, nullptr);
     link_->alive = false;  // textures still alive lose their objects with the context
@@ -249,7 +148,6 @@ GLDevice::~GLDevice() {
 HRESULT GLDevice::CheckParams(const D3DPRESENT_PARAMETERS& p) {
   HRESULT hr = D3D8DeviceBase::CheckParams(p);
   if (FAILED(hr)) return hr;
-  if (p.MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
   if (p.EnableAutoDepthStencil && !IsOurDepthFormat(p.AutoDepthStencilFormat)) return D3DERR_INVALIDCALL;
   HWND w = p.hDeviceWindow ? p.hDeviceWindow : focus_;
   if (!win32::SdlWindow(w)) return D3DERR_INVALIDCALL;
@@ -295,7 +193,8 @@ HRESULT GLDevice::ApplyPresentation() {
   if (params_.BackBufferCount == 0) params_.BackBufferCount = 1;
   MakeCurrent();
   SDL_GL_SetSwapInterval(params_.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-  if (!CreateTarget(params_.BackBufferWidth, params_.BackBufferHeight)) return D3DERR_OUTOFVIDEOMEMORY;
+  if (!CreateTarget(params_.BackBufferWidth, params_.BackBufferHeight, static_cast<GLsizei>(params_.MultiSampleType)))
+    return D3DERR_OUTOFVIDEOMEMORY;
   return D3D_OK;
 }
 
@@ -321,6 +220,11 @@ HRESULT GLDevice::Init() {
   GLint maxTex = 2048;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
   caps_.MaxTextureWidth = caps_.MaxTextureHeight = static_cast<DWORD>(maxTex);
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  NoteMaxSamples(samples);
+  // The bump-environment-map stage exists only when its program compiles.
+  if (bump_.Compile()) caps_.TextureOpCaps |= D3DTEXOPCAPS_BUMPENVMAP;
 
   const unsigned char white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
@@ -332,55 +236,11 @@ HRESULT GLDevice::Init() {
   hr = ApplyPresentation();
   if (FAILED(hr)) return hr;
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
+  ResetTargets();
   ApplyAllStates();
   SDL_AddEventWatch(WatchWindow, this);
   watching_ = true;
   return D3D_OK;
-}
-
-bool GLDevice::CreateTarget(UINT w, UINT h) {
-  if (fbo_ && w == targetW_ && h == targetH_) {
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    return true;
-  }
-  DestroyTarget();
-  gl_.GenFramebuffers(1, &fbo_);
-  gl_.GenRenderbuffers(1, &colorRb_);
-  gl_.GenRenderbuffers(1, &depthRb_);
-  gl_.BindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-  gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-  gl_.BindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-  gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-  gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-  if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    DestroyTarget();
-    return false;
-  }
-  targetW_ = w;
-  targetH_ = h;
-  // A new back buffer starts black, with depth 1 and stencil 0.
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(1, 1, 1, 1);
-  glDepthMask(1);
-  glStencilMask(0xFF);
-  glClearColor(0, 0, 0, 1);
-  glClearDepth(1);
-  glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  return true;
-}
-
-void GLDevice::DestroyTarget() {
-  if (!fbo_) return;
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl_.DeleteFramebuffers(1, &fbo_);
-  gl_.DeleteRenderbuffers(1, &colorRb_);
-  gl_.DeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorRb_ = depthRb_ = 0;
-  targetW_ = targetH_ = 0;
 }
 
 HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
@@ -392,6 +252,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     return hr;
   }
   state_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil);
+  ResetTargets();
   ApplyAllStates();
   *params = params_;
   return D3D_OK;
@@ -411,10 +272,19 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
       dx = dx * W / ww; dw = dw * W / ww; dy = dy * H / wh; dh = dh * H / wh;
     }
   }
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(1, 1, 1, 1);
+  GLuint source = fbo_;
+  if (samples_ > 0) {
+    // A multisampled back buffer is resolved first: a scaling blit cannot read samples.
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl_.BlitFramebuffer(0, 0, static_cast<GLint>(targetW_), static_cast<GLint>(targetH_), 0, 0,
+                        static_cast<GLint>(targetW_), static_cast<GLint>(targetH_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = resolveFbo_;
+  }
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   if (dw != W || dh != H) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -423,7 +293,9 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   gl_.BlitFramebuffer(0, 0, static_cast<GLint>(targetW_), static_cast<GLint>(targetH_), dx, H - dy - dh, dx + dw,
                       H - dy, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(window_);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  // Drawing goes on into the current target.
+  if (flipY_) gl_.BindFramebuffer(GL_FRAMEBUFFER, rtFbo_);
+  else gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
   DWORD m = state_.renderStates[D3DRS_COLORWRITEENABLE];
   glColorMask(m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
   return D3D_OK;
@@ -453,10 +325,10 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     x2 = std::min<LONG>(x2, static_cast<LONG>(v.X + v.Width));
     y2 = std::min<LONG>(y2, static_cast<LONG>(v.Y + v.Height));
     if (x2 <= x1 || y2 <= y1) return;
-    glScissor(x1, static_cast<GLint>(targetH_) - y2, x2 - x1, y2 - y1);
+    glScissor(x1, flipY_ ? y1 : static_cast<GLint>(drawH_) - y2, x2 - x1, y2 - y1);
     glClear(bits);
   };
-  if (count == 0) clearRect(0, 0, static_cast<LONG>(targetW_), static_cast<LONG>(targetH_));
+  if (count == 0) clearRect(0, 0, static_cast<LONG>(TargetWidth()), static_cast<LONG>(TargetHeight()));
   for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
   glDisable(GL_SCISSOR_TEST);
   ApplyRenderState(D3DRS_COLORWRITEENABLE, state_.renderStates[D3DRS_COLORWRITEENABLE]);
@@ -485,7 +357,7 @@ HRESULT GLDevice::SetViewport(const D3DVIEWPORT8* v) {
 
 void GLDevice::ApplyViewport() {
   const D3DVIEWPORT8& v = state_.viewport;
-  glViewport(static_cast<GLint>(v.X), static_cast<GLint>(targetH_) - static_cast<GLint>(v.Y + v.Height),
+  glViewport(static_cast<GLint>(v.X), flipY_ ? static_cast<GLint>(v.Y) : static_cast<GLint>(drawH_) - static_cast<GLint>(v.Y + v.Height),
              static_cast<GLsizei>(v.Width), static_cast<GLsizei>(v.Height));
   glDepthRange(v.MinZ, v.MaxZ);
 }
@@ -543,7 +415,7 @@ void GLDevice::ApplyRenderState(DWORD s, DWORD v) {
       } else {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(v == D3DCULL_CCW ? GL_CW : GL_CCW);
+        glFrontFace((v == D3DCULL_CCW) != flipY_ ? GL_CW : GL_CCW);
       }
       break;
     case D3DRS_DITHERENABLE: enable(GL_DITHER, v != 0); break;
@@ -590,6 +462,7 @@ void GLDevice::ApplyRenderState(DWORD s, DWORD v) {
       glPolygonOffset(0.0f, -static_cast<float>(v));
       break;
     case D3DRS_POINTSIZE: glPointSize(std::max(1.0f, DwordToFloat(v))); break;
+    case D3DRS_MULTISAMPLEANTIALIAS: enable(GL_MULTISAMPLE, v != 0); break;
     default:
       // Lighting, material sources, the texture factor and the specular switch are applied per
       // draw; the remaining states have no OpenGL counterpart and live in the shadow only.
@@ -653,419 +526,9 @@ void GLDevice::ApplyMaterial(bool hasDiffuse) {
   }
 }
 
-GLenum CombineSource(DWORD arg, DWORD stage) {
-  switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: return GL_PRIMARY_COLOR;
-    case D3DTA_CURRENT: return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
-    case D3DTA_TEXTURE: return GL_TEXTURE;
-    case D3DTA_TFACTOR: return GL_CONSTANT;
-    default: return GL_PRIMARY_COLOR;  // specular and temp have no combiner source
-  }
-}
-
-GLenum ColorOperand(DWORD arg) {
-  bool inv = arg & D3DTA_COMPLEMENT, alpha = arg & D3DTA_ALPHAREPLICATE;
-  if (alpha) return inv ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
-  return inv ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
-}
-
-GLenum AlphaOperand(DWORD arg) { return (arg & D3DTA_COMPLEMENT) ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA; }
-
-// One combiner (colour or alpha) of a stage.
-void SetCombiner(bool alpha, DWORD op, DWORD a1, DWORD a2, DWORD stage) {
-  GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
-  const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
-                         GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
-  const GLenum opnd[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
-                          GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
-                          GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
-  auto arg = [&](int i, DWORD a) {
-    glTexEnvi(GL_TEXTURE_ENV, src[i], static_cast<GLint>(CombineSource(a, stage)));
-    glTexEnvi(GL_TEXTURE_ENV, opnd[i], static_cast<GLint>(alpha ? AlphaOperand(a) : ColorOperand(a)));
-  };
-  auto blend = [&](GLenum third, bool invert) {
-    glTexEnvi(GL_TEXTURE_ENV, combine, GL_INTERPOLATE);
-    arg(0, a1);
-    arg(1, a2);
-    glTexEnvi(GL_TEXTURE_ENV, src[2], static_cast<GLint>(third));
-    glTexEnvi(GL_TEXTURE_ENV, opnd[2], invert ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA);
-  };
-  float scale = 1;
-  switch (op) {
-    case D3DTOP_SELECTARG2: glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE); arg(0, a2); break;
-    case D3DTOP_MODULATE4X: scale = 4; [[fallthrough]];
-    case D3DTOP_MODULATE2X: if (scale == 1) scale = 2; [[fallthrough]];
-    case D3DTOP_MODULATE: glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE); arg(0, a1); arg(1, a2); break;
-    case D3DTOP_ADD: glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD); arg(0, a1); arg(1, a2); break;
-    case D3DTOP_ADDSIGNED2X: scale = 2; [[fallthrough]];
-    case D3DTOP_ADDSIGNED: glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD_SIGNED); arg(0, a1); arg(1, a2); break;
-    case D3DTOP_SUBTRACT: glTexEnvi(GL_TEXTURE_ENV, combine, GL_SUBTRACT); arg(0, a1); arg(1, a2); break;
-    case D3DTOP_BLENDDIFFUSEALPHA: blend(GL_PRIMARY_COLOR, false); break;
-    case D3DTOP_BLENDTEXTUREALPHA: blend(GL_TEXTURE, false); break;
-    case D3DTOP_BLENDFACTORALPHA: blend(GL_CONSTANT, false); break;
-    case D3DTOP_BLENDCURRENTALPHA: blend(stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS, false); break;
-    case D3DTOP_DOTPRODUCT3:
-      if (!alpha) {
-        glTexEnvi(GL_TEXTURE_ENV, combine, GL_DOT3_RGBA);
-        arg(0, a1);
-        arg(1, a2);
-        break;
-      }
-      [[fallthrough]];
-    case D3DTOP_DISABLE:  // alpha disabled under an active colour op: keep the current alpha
-      glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-      arg(0, D3DTA_CURRENT);
-      break;
-    default:  // SELECTARG1 and the operations this device does not blend
-      glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-      arg(0, a1);
-      break;
-  }
-  glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
-}
-
-GLenum MinFilter(DWORD minf, DWORD mipf, bool hasMips) {
-  bool lin = minf >= D3DTEXF_LINEAR;
-  if (!hasMips || mipf == D3DTEXF_NONE) return lin ? GL_LINEAR : GL_NEAREST;
-  if (mipf == D3DTEXF_POINT) return lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-  return lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-}
-
-// The texture transform as OpenGL applies it to (s, t, r, q). Two-component coordinates are
-// extended to (u, v, 1) by Direct3D, so their translation is the matrix's third row.
-void LoadTextureMatrix(const D3DMATRIX& d, DWORD flags, bool twoComponentInput) {
-  float m[16];
-  std::memcpy(m, &d, sizeof m);
-  if (twoComponentInput) {
-    for (int c = 0; c < 4; ++c) {
-      m[12 + c] = m[8 + c];
-      m[8 + c] = 0;
-    }
-  }
-  DWORD count = flags & 0xFF;
-  if (flags & D3DTTFF_PROJECTED && count >= 2 && count <= 4) {
-    for (int r = 0; r < 4; ++r) m[r * 4 + 3] = m[r * 4 + (count - 1)];
-  } else {
-    for (int r = 0; r < 4; ++r) m[r * 4 + 3] = r == 3 ? 1.0f : 0.0f;
-  }
-  glLoadMatrixf(m);
-}
-
-void GLDevice::ApplyStages(bool tl, UINT texCount, const UINT* texSizes) {
-  float tfactor[4];
-  ColorToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], tfactor);
-  bool ended = false;
-  for (int i = 0; i < units_; ++i) {
-    const DWORD* t = state_.stageStates[i];
-    gl_.ActiveTexture(GL_TEXTURE0 + i);
-    if (ended || t[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      ended = true;  // a disabled stage ends the cascade
-      glDisable(GL_TEXTURE_2D);
-      glDisable(GL_TEXTURE_GEN_S);
-      glDisable(GL_TEXTURE_GEN_T);
-      glDisable(GL_TEXTURE_GEN_R);
-      continue;
-    }
-    IDirect3DBaseTexture8* tex = state_.textures[i];
-    GLuint name = tex ? tex->GLTextureName() : 0;
-    glEnable(GL_TEXTURE_2D);
-    if (name) {
-      glBindTexture(GL_TEXTURE_2D, name);
-      bool mips = tex->GetLevelCount() > 1;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                      static_cast<GLint>(MinFilter(t[D3DTSS_MINFILTER], t[D3DTSS_MIPFILTER], mips)));
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(t[D3DTSS_ADDRESSU])));
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(t[D3DTSS_ADDRESSV])));
-      float border[4];
-      ColorToFloats(t[D3DTSS_BORDERCOLOR], border);
-      glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    } else {
-      glBindTexture(GL_TEXTURE_2D, white_);  // a stage without a texture reads white
-    }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, tfactor);
-    SetCombiner(false, t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], static_cast<DWORD>(i));
-    SetCombiner(true, t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], static_cast<DWORD>(i));
-
-    // Texture coordinates: from the vertex, or generated in camera space.
-    DWORD tci = t[D3DTSS_TEXCOORDINDEX];
-    DWORD gen = tci & 0xFFFF0000u, index = tci & 0xFFFF;
-    gl_.ClientActiveTexture(GL_TEXTURE0 + i);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    bool twoComponent = false;
-    if (gen == D3DTSS_TCI_PASSTHRU || tl) {
-      twoComponent = index < texCount && texSizes[index] == 2;
-    } else {
-      GLint mode = gen == D3DTSS_TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP
-                   : gen == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR ? GL_REFLECTION_MAP
-                                                                  : GL_EYE_LINEAR;
-      if (mode == GL_EYE_LINEAR) {
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        const float ps[4] = {1, 0, 0, 0}, pt[4] = {0, 1, 0, 0}, pr[4] = {0, 0, 1, 0};
-        glTexGenfv(GL_S, GL_EYE_PLANE, ps);
-        glTexGenfv(GL_T, GL_EYE_PLANE, pt);
-        glTexGenfv(GL_R, GL_EYE_PLANE, pr);
-        glPopMatrix();
-      }
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-      glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
-      glEnable(GL_TEXTURE_GEN_S);
-      glEnable(GL_TEXTURE_GEN_T);
-      glEnable(GL_TEXTURE_GEN_R);
-    }
-    glMatrixMode(GL_TEXTURE);
-    if (t[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE && !tl)
-      LoadTextureMatrix(state_.texture[i], t[D3DTSS_TEXTURETRANSFORMFLAGS], twoComponent);
-    else
-      glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-  }
-  gl_.ActiveTexture(GL_TEXTURE0);
-}
-
-HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT count, const BYTE* data, UINT stride) {
-  UINT n = VertexCountOf(type, count);
-  SetupDraw(data, stride, n);
-  glDrawArrays(PrimitiveMode(type), 0, static_cast<GLsizei>(n));
-  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINVALIDCALL;
-}
-
-HRESULT GLDevice::DrawIndexed(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT stride,
-                              UINT vertexCount, const BYTE* indices, UINT indexSize) {
-  SetupDraw(vertices, stride, vertexCount);
-  glDrawElements(PrimitiveMode(type), static_cast<GLsizei>(VertexCountOf(type, count)),
-                 indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
-  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_DRIVERINVALIDCALL;
-}
-
-// Transforms, lights, material, texture stages and the vertex arrays for n vertices at data.
-void GLDevice::SetupDraw(const BYTE* data, UINT stride, UINT n) {
-  MakeCurrent();
-  DWORD fvf = state_.fvf;
-  bool tl = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-  UINT off = tl ? 16 : 12;
-  UINT normalOff = 0, diffuseOff = 0;
-  bool hasNormal = fvf & D3DFVF_NORMAL, hasDiffuse = fvf & D3DFVF_DIFFUSE;
-  if (hasNormal) { normalOff = off; off += 12; }
-  if (fvf & D3DFVF_PSIZE) off += 4;
-  if (hasDiffuse) { diffuseOff = off; off += 4; }
-  if (fvf & D3DFVF_SPECULAR) off += 4;
-  UINT texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-  UINT texOff[8] = {}, texSize[8] = {};
-  for (UINT i = 0; i < texCount && i < 8; ++i) {
-    static const UINT floats[4] = {2, 3, 4, 1};
-    texSize[i] = floats[(fvf >> (16 + 2 * i)) & 3];
-    texOff[i] = off;
-    off += 4 * texSize[i];
-  }
-
-  // Transforms and lights.
-  const D3DVIEWPORT8& vp = state_.viewport;
-  std::vector<float>& positions = tlPositions_;
-  glMatrixMode(GL_PROJECTION);
-  if (tl) {
-    glLoadIdentity();
-    glOrtho(vp.X, vp.X + vp.Width, vp.Y + vp.Height, vp.Y, 0, -1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    // (x, y, z, rhw) as the homogeneous (x/rhw, y/rhw, z/rhw, 1/rhw): perspective-correct texturing.
-    positions.resize(std::size_t(n) * 4);
-    for (UINT i = 0; i < n; ++i) {
-      float v[4];
-      std::memcpy(v, data + std::size_t(i) * stride, 16);
-      float w = v[3] != 0 ? 1.0f / v[3] : 1.0f;
-      positions[i * 4 + 0] = v[0] * w;
-      positions[i * 4 + 1] = v[1] * w;
-      positions[i * 4 + 2] = v[2] * w;
-      positions[i * 4 + 3] = w;
-    }
-  } else {
-    float p[16];
-    std::memcpy(p, &state_.projection, sizeof p);
-    for (int r = 0; r < 4; ++r) p[r * 4 + 2] = 2 * p[r * 4 + 2] - p[r * 4 + 3];  // depth 0..1 to -1..1
-    glLoadMatrixf(p);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&state_.view._11);
-    bool lighting = state_.renderStates[D3DRS_LIGHTING] != 0;
-    if (lighting) {
-      ApplyLights();
-      ApplyMaterial(hasDiffuse);
-      glEnable(GL_LIGHTING);
-    } else {
-      glDisable(GL_LIGHTING);
-    }
-    glMultMatrixf(&state_.world._11);
-  }
-  ApplyStages(tl, texCount, texSize);
-
-  // Vertex arrays.
-  glEnableClientState(GL_VERTEX_ARRAY);
-  if (tl) glVertexPointer(4, GL_FLOAT, 0, positions.data());
-  else glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), data);
-  if (hasNormal && !tl) {
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), data + normalOff);
-  } else {
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(0, 0, 0);
-  }
-  if (hasDiffuse) {
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), data + diffuseOff);
-  } else {
-    glDisableClientState(GL_COLOR_ARRAY);
-    glColor4f(1, 1, 1, 1);
-  }
-  for (int i = 0; i < units_; ++i) {
-    gl_.ClientActiveTexture(GL_TEXTURE0 + i);
-    DWORD index = state_.stageStates[i][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-    if (index < texCount) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-      glTexCoordPointer(static_cast<GLint>(texSize[index]), GL_FLOAT, static_cast<GLsizei>(stride), data + texOff[index]);
-    } else {
-      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-      gl_.MultiTexCoord4f(GL_TEXTURE0 + i, 0, 0, 0, 1);
-    }
-  }
-  gl_.ClientActiveTexture(GL_TEXTURE0);
-}
-
-// ---------------------------------------------------------------- the Direct3D object
-class GLDirect3D8 : public IDirect3D8, public RefCounted {
- public:
-  bool Init();
-  UINT GetAdapterCount() override { return 1; }
-  HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* id) override;
-  UINT GetAdapterModeCount(UINT adapter) override { return adapter == 0 ? static_cast<UINT>(modes_.size()) : 0; }
-  HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override;
-  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
-  HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
-                          BOOL windowed) override;
-  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                            D3DRESOURCETYPE rtype, D3DFORMAT checkFormat) override;
-  HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
-                                     D3DMULTISAMPLE_TYPE ms) override;
-  HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                 D3DFORMAT renderTargetFormat, D3DFORMAT depthFormat) override;
-  HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
-  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behavior,
-                       D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) override;
-
- private:
-  std::vector<D3DDISPLAYMODE> modes_;
-};
-
-bool GLDirect3D8::Init() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  D3DDISPLAYMODE desk;
-  if (FAILED(GetAdapterDisplayMode(0, &desk))) return false;
-  auto add = [this](const D3DDISPLAYMODE& m) {
-    for (auto& o : modes_)
-      if (o.Width == m.Width && o.Height == m.Height && o.Format == m.Format && o.RefreshRate == m.RefreshRate) return;
-    modes_.push_back(m);
-  };
-  int count = SDL_GetNumDisplayModes(0);
-  for (int i = 0; i < count; ++i) {
-    SDL_DisplayMode dm;
-    if (SDL_GetDisplayMode(0, i, &dm) != 0) continue;
-    D3DFORMAT f = FormatOfBits(SDL_BITSPERPIXEL(dm.format));
-    if (f != D3DFMT_UNKNOWN) add({static_cast<UINT>(dm.w), static_cast<UINT>(dm.h), static_cast<UINT>(dm.refresh_rate), f});
-  }
-  static const UINT standard[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 960}, {1400, 1050}, {1600, 1200}};
-  for (auto& s : standard) {
-    if (s[0] > desk.Width || s[1] > desk.Height) continue;
-    for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}) add({s[0], s[1], desk.RefreshRate, f});
-  }
-  return true;
-}
-
-HRESULT GLDirect3D8::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) {
-  if (adapter != 0 || !id) return D3DERR_INVALIDCALL;
-  *id = D3DADAPTER_IDENTIFIER8{};
-  std::snprintf(id->Driver, sizeof id->Driver, "OpenGL");
-  const char* name = SDL_GetDisplayName(0);
-  std::snprintf(id->Description, sizeof id->Description, "%s", name ? name : "Display 0");
-  return D3D_OK;
-}
-
-HRESULT GLDirect3D8::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) {
-  if (adapter != 0 || mode >= modes_.size() || !out) return D3DERR_INVALIDCALL;
-  *out = modes_[mode];
-  return D3D_OK;
-}
-
-HRESULT GLDirect3D8::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-  if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
-  SDL_DisplayMode dm;
-  if (SDL_GetDesktopDisplayMode(0, &dm) != 0) return D3DERR_NOTAVAILABLE;
-  *mode = {static_cast<UINT>(dm.w), static_cast<UINT>(dm.h), static_cast<UINT>(dm.refresh_rate),
-           FormatOfBits(SDL_BITSPERPIXEL(dm.format))};
-  if (mode->Format == D3DFMT_UNKNOWN) mode->Format = D3DFMT_X8R8G8B8;
-  return D3D_OK;
-}
-
-HRESULT GLDirect3D8::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT back, BOOL windowed) {
-  if (adapter != 0) return D3DERR_INVALIDCALL;
-  if (type != D3DDEVTYPE_HAL || !IsDisplayFormat(display)) return D3DERR_NOTAVAILABLE;
-  if (back != display && !(display == D3DFMT_X8R8G8B8 && back == D3DFMT_A8R8G8B8)) return D3DERR_NOTAVAILABLE;
-  if (windowed) {
-    D3DDISPLAYMODE desk;
-    if (FAILED(GetAdapterDisplayMode(0, &desk)) || desk.Format != display) return D3DERR_NOTAVAILABLE;
-  }
-  return D3D_OK;
-}
-
-HRESULT GLDirect3D8::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                       D3DRESOURCETYPE rtype, D3DFORMAT check) {
-  if (adapter != 0) return D3DERR_INVALIDCALL;
-  if (type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-  if (usage & D3DUSAGE_DEPTHSTENCIL)
-    return rtype == D3DRTYPE_SURFACE && IsOurDepthFormat(check) ? D3D_OK : D3DERR_NOTAVAILABLE;
-  if (rtype == D3DRTYPE_TEXTURE || rtype == D3DRTYPE_SURFACE) {
-    switch (check) {
-      case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: return D3D_OK;
-      case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: case D3DFMT_A8:
-      case D3DFMT_L8:
-        return (usage & D3DUSAGE_RENDERTARGET) ? D3DERR_NOTAVAILABLE : D3D_OK;
-      default: return D3DERR_NOTAVAILABLE;
-    }
-  }
-  return D3DERR_NOTAVAILABLE;
-}
-
-HRESULT GLDirect3D8::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE ms) {
-  if (adapter != 0) return D3DERR_INVALIDCALL;
-  return type == D3DDEVTYPE_HAL && ms == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
-}
-
-HRESULT GLDirect3D8::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT rt,
-                                            D3DFORMAT depth) {
-  if (adapter != 0) return D3DERR_INVALIDCALL;
-  if (type != D3DDEVTYPE_HAL || !IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-  if (!IsDisplayFormat(rt) && rt != D3DFMT_A8R8G8B8) return D3DERR_NOTAVAILABLE;
-  return IsOurDepthFormat(depth) ? D3D_OK : D3DERR_NOTAVAILABLE;
-}
-
-HRESULT GLDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) {
-  if (adapter != 0 || !caps) return D3DERR_INVALIDCALL;
-  if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-  *caps = GLCaps();
-  return D3D_OK;
-}
-
-HRESULT GLDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
-                                  D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) {
-  if (!device || !params || adapter != 0) return D3DERR_INVALIDCALL;
-  *device = nullptr;
-  if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-  auto* dev = new GLDevice(this, adapter, type, focus, behavior, *params, GLCaps());
+HRESULT CreateGLDevice(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior,
+                       D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) {
+  auto* dev = new GLDevice(d3d, adapter, type, focus, behavior, *params, GLCaps());
   HRESULT hr = dev->Init();
   if (FAILED(hr)) {
     dev->Release();
@@ -1076,13 +539,4 @@ HRESULT GLDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWO
   return D3D_OK;
 }
 
-}  // namespace
-
-IDirect3D8* CreateGLDirect3D8() {
-  auto* d = new GLDirect3D8();
-  if (!d->Init()) {
-    d->Release();
-    return nullptr;
-  }
-  return d;
-}
+}  // namespace gl_device

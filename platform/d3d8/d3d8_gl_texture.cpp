@@ -52,6 +52,8 @@ class GLTexture : public MemTexture {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_.size()) - 1);
     GLFormat f = GLFormatOf(format_);
+    // A render target is drawn into through a framebuffer object: keep it in a renderable format.
+    if (usage_ & D3DUSAGE_RENDERTARGET) f.internal = GL_RGBA8;
     for (std::size_t i = 0; i < levels_.size(); ++i) {
       Level& l = levels_[i];
       if (!l.dirty) continue;

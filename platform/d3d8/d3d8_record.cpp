@@ -1,4 +1,5 @@
 #include "platform/d3d8/d3d8_record.h"
+#include "platform/d3d8/d3d8_texture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -200,7 +201,48 @@ HRESULT RecordingDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage,
                                        IDirect3DTexture8** t) {
   Add("CreateTexture(" + std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(levels) + ", " +
       Hex(usage) + ", " + std::to_string(format) + ", " + std::to_string(pool) + ")");
+  if (failRenderTargets && (usage & D3DUSAGE_RENDERTARGET)) {
+    if (t) *t = nullptr;
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
   return D3D8DeviceBase::CreateTexture(w, h, levels, usage, format, pool, t);
+}
+
+HRESULT RecordingDevice::CreateDepthStencilSurface(UINT w, UINT h, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
+                                                   IDirect3DSurface8** surface) {
+  Add("CreateDepthStencilSurface(" + std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(format) +
+      ", " + std::to_string(ms) + ")");
+  if (failRenderTargets) {
+    if (surface) *surface = nullptr;
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  return D3D8DeviceBase::CreateDepthStencilSurface(w, h, format, ms, surface);
+}
+
+std::string RecordingDevice::SurfaceName(IDirect3DSurface8* s) {
+  if (!s) return "null";
+  if (dynamic_cast<BackBufferSurface*>(s)) return "backbuffer";
+  if (auto* d = dynamic_cast<DepthStencilSurface*>(s)) return d->Automatic() ? "autodepth" : "depth";
+  if (dynamic_cast<TextureLevelSurface*>(s)) return "target";
+  return "surface";
+}
+
+HRESULT RecordingDevice::SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) {
+  HRESULT hr = D3D8DeviceBase::SetRenderTarget(target, depth);
+  Add("SetRenderTarget(" + SurfaceName(target) + ", " + SurfaceName(depth) + ") -> " + Hex(static_cast<DWORD>(hr)));
+  return hr;
+}
+
+HRESULT RecordingDevice::GetRenderTarget(IDirect3DSurface8** target) {
+  HRESULT hr = D3D8DeviceBase::GetRenderTarget(target);
+  Add("GetRenderTarget -> " + (SUCCEEDED(hr) ? SurfaceName(*target) : Hex(static_cast<DWORD>(hr))));
+  return hr;
+}
+
+HRESULT RecordingDevice::GetDepthStencilSurface(IDirect3DSurface8** depth) {
+  HRESULT hr = D3D8DeviceBase::GetDepthStencilSurface(depth);
+  Add("GetDepthStencilSurface -> " + (SUCCEEDED(hr) ? SurfaceName(*depth) : Hex(static_cast<DWORD>(hr))));
+  return hr;
 }
 
 ULONG RecordingDevice::Release() {
@@ -275,9 +317,11 @@ HRESULT FakeDirect3D8::CheckDeviceFormat(UINT a, D3DDEVTYPE type, D3DFORMAT adap
   return std::find(it->second.begin(), it->second.end(), check) != it->second.end() ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT FakeDirect3D8::CheckDeviceMultiSampleType(UINT a, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE ms) {
+HRESULT FakeDirect3D8::CheckDeviceMultiSampleType(UINT a, D3DDEVTYPE, D3DFORMAT, BOOL windowed, D3DMULTISAMPLE_TYPE ms) {
   if (a >= adapters.size()) return D3DERR_INVALIDCALL;
-  return ms == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
+  if (ms == D3DMULTISAMPLE_NONE) return D3D_OK;
+  auto& types = windowed ? adapters[a].multiSampleWindowed : adapters[a].multiSampleFullscreen;
+  return std::find(types.begin(), types.end(), ms) != types.end() ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT FakeDirect3D8::CheckDepthStencilMatch(UINT a, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT,
@@ -301,6 +345,10 @@ HRESULT FakeDirect3D8::CreateDevice(UINT a, D3DDEVTYPE type, HWND focus, DWORD b
                  std::to_string(p->BackBufferWidth) + "x" + std::to_string(p->BackBufferHeight) + " windowed " +
                  std::to_string(p->Windowed) + " depth " + std::to_string(p->AutoDepthStencilFormat) + ")");
   if (FAILED(createResult)) return createResult;
+  if (p->MultiSampleType != D3DMULTISAMPLE_NONE &&
+      (p->SwapEffect != D3DSWAPEFFECT_DISCARD ||
+       FAILED(CheckDeviceMultiSampleType(a, type, p->BackBufferFormat, p->Windowed, p->MultiSampleType))))
+    return D3DERR_INVALIDCALL;
   if (p->BackBufferCount == 0) p->BackBufferCount = 1;
   auto* dev = new RecordingDevice(this, a, type, focus, behavior, *p, adapters[a].caps, log);
   lastDevice = dev;

@@ -52,7 +52,16 @@ class RecordingDevice : public D3D8DeviceBase {
                                UINT primitiveCount) override;
   HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                         IDirect3DTexture8** texture) override;
+  HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE ms,
+                                    IDirect3DSurface8** surface) override;
+  HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depthStencil) override;
+  HRESULT GetRenderTarget(IDirect3DSurface8** target) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) override;
   ULONG Release() override;
+  // Script: render-target textures and depth-stencil surfaces cannot be made.
+  bool failRenderTargets = false;
+  // What a surface is, as the log names it: backbuffer, target, autodepth, depth or null.
+  static std::string SurfaceName(IDirect3DSurface8* s);
 
  protected:
   bool Unavailable() override { return minimised && !params_.Windowed; }
@@ -74,6 +83,8 @@ struct FakeAdapter {
   std::vector<D3DFORMAT> displayFormats{D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
   // Depth-stencil formats accepted for each adapter format.
   std::map<D3DFORMAT, std::vector<D3DFORMAT>> depthFormats;
+  // Multisample types (besides NONE) accepted full screen and windowed, for every format.
+  std::vector<D3DMULTISAMPLE_TYPE> multiSampleFullscreen, multiSampleWindowed;
 };
 
 class FakeDirect3D8 : public IDirect3D8, public RefCounted {

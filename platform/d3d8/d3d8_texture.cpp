@@ -27,8 +27,13 @@ HRESULT CheckTextureArgs(UINT w, UINT h, UINT& levels, DWORD usage, D3DFORMAT fo
   if (w == 0 || h == 0 || !TextureFormatBytes(format)) return D3DERR_INVALIDCALL;
   if (pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
-  // Textures as render targets are not drawn into by these devices.
-  if (usage & D3DUSAGE_RENDERTARGET) return D3DERR_NOTAVAILABLE;
+  // Render-target textures live in the default pool, in a format the back buffer can have.
+  if (usage & D3DUSAGE_RENDERTARGET) {
+    if (pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 && format != D3DFMT_R5G6B5 &&
+        format != D3DFMT_X1R5G5B5)
+      return D3DERR_NOTAVAILABLE;
+  }
   if (w > maxSize || h > maxSize) return D3DERR_INVALIDCALL;
   UINT full = FullMipCount(w, h);
   if (levels == 0) levels = full;
@@ -77,7 +82,8 @@ HRESULT MemTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
 HRESULT MemTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (!locked || level >= levels_.size()) return D3DERR_INVALIDCALL;
   Level& l = levels_[level];
-  if (l.locked) return D3DERR_INVALIDCALL;
+  // What a render target holds lives on the device; it cannot be locked.
+  if (l.locked || (usage_ & D3DUSAGE_RENDERTARGET)) return D3DERR_INVALIDCALL;
   UINT bpp = TextureFormatBytes(format_);
   std::size_t offset = 0;
   if (rect) {

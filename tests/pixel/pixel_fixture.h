@@ -2,6 +2,8 @@
 // back what a test drew, in top-left coordinates.
 #pragma once
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,10 +21,67 @@
 using Rgb = std::array<int, 3>;
 using Image = std::vector<Rgb>;  // row 0 at the top
 
+// The framebuffer entry points the resolve below needs (gl.h is included without prototypes).
+struct ReadbackGL {
+  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+  PFNGLGENRENDERBUFFERSPROC GenRenderbuffers;
+  PFNGLBINDRENDERBUFFERPROC BindRenderbuffer;
+  PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage;
+  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer;
+  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
+  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+  PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers;
+  static const ReadbackGL& Get() {
+    auto get = [](const char* n) { return SDL_GL_GetProcAddress(n); };
+    static const ReadbackGL g{reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers")),
+                              reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers")),
+                              reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer")),
+                              reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage")),
+                              reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer")),
+                              reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer")),
+                              reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer")),
+                              reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers")),
+                              reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"))};
+    return g;
+  }
+};
+
+// RGBA bytes of the back-buffer rectangle x, y (OpenGL's bottom-left origin), w x h. A
+// multisampled back buffer is resolved into a single-sampled copy first.
+inline void ReadBackBuffer(int x, int y, int w, int h, unsigned char* out) {
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+  if (samples <= 0) {
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    return;
+  }
+  const ReadbackGL& gl = ReadbackGL::Get();
+  const GLint W = static_cast<GLint>(Engine->PresentParams.BackBufferWidth);
+  const GLint H = static_cast<GLint>(Engine->PresentParams.BackBufferHeight);
+  GLint drawn = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  GLuint fbo = 0, rb = 0;
+  gl.GenFramebuffers(1, &fbo);
+  gl.GenRenderbuffers(1, &rb);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  glDisable(GL_SCISSOR_TEST);
+  gl.BlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+  gl.DeleteFramebuffers(1, &fbo);
+  gl.DeleteRenderbuffers(1, &rb);
+}
+
 // One pixel of the back buffer.
 inline Rgb Pixel(int x, int y) {
   unsigned char p[4] = {};
-  glReadPixels(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  ReadBackBuffer(x, static_cast<GLint>(Engine->PresentParams.BackBufferHeight) - 1 - y, 1, 1, p);
   return {p[0], p[1], p[2]};
 }
 
@@ -31,7 +90,7 @@ inline Image ReadImage() {
   const int w = static_cast<int>(Engine->PresentParams.BackBufferWidth);
   const int h = static_cast<int>(Engine->PresentParams.BackBufferHeight);
   std::vector<unsigned char> p(std::size_t(w) * h * 4);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  ReadBackBuffer(0, 0, w, h, p.data());
   Image img(std::size_t(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

@@ -11,5 +11,6 @@ void WriteSampleData(TDataWriter& w) {
   WriteTheme(w);
   WriteSounds(w);
   WriteFonts(w);
+  WriteGlassSamples(w);
   WriteFileList(w);  // last: it names everything written before it
 }

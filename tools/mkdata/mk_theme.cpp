@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tools/mkdata/col_writer.h"
 #include "tools/mkdata/mk_3ds.h"
@@ -26,10 +27,13 @@ TBytes Picture(int w, int h, bool alpha, const std::function<void(double, double
   return EncodePng(w, h, n, px);
 }
 
-// The same mesh grown about the origin: the outline drawn around the stone in comix mode.
+// The same mesh grown about the origin and turned inside out: the outline drawn around the
+// stone in comix mode. Its faces look inwards, so only the rim behind the stone shows.
 T3DSWriter Grown(T3DSWriter w, float factor) {
-  for (T3DSWriterObject& o : w.Objects)
+  for (T3DSWriterObject& o : w.Objects) {
     for (D3DXVECTOR3& v : o.Vertices) v = {v.x * factor, v.y * factor, v.z * factor};
+    for (T3DFace& f : o.Faces) std::swap(f[1], f[2]);
+  }
   return w;
 }
 

@@ -73,4 +73,8 @@ struct TSampleFontSet {
 };
 TSampleFontSet BuildSampleFontSet();
 void WriteFonts(TDataWriter& w);          // FONTS.TXT and the font set it names
+// The glass level (5) and the comic level (6) of STANDARD, the comic level's record tower.
+void WriteGlassSamples(TDataWriter& w);
+std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles();
+std::vector<std::string> SampleRecordGhost();
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it

@@ -1,0 +1,58 @@
+// Sample levels of the level look: a glass level (the distortion on every part), a comic level
+// (outlines) with a record tower beside the real one.
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/mkdata/level_patch.h"
+#include "tools/mkdata/mkdata.h"
+
+namespace {
+
+const char* const kLightLabel = "Light position, turn speed, sphere map, distortion depth, strength, parts";
+const char* const kComixLabel = "Comix";
+const char* const kEventsLabel = "Add-on events";
+
+// An unturned matrix at (x, y, z), its 16 values row by row.
+void AddTranslation(float x, float y, float z, std::vector<std::string>& lines) {
+  const std::string t[16] = {"1", "0", "0", "0", "0", "1", "0", "0", "0", "0", "1", "0",
+                             std::to_string(x), std::to_string(y), std::to_string(z), "1"};
+  lines.insert(lines.end(), std::begin(t), std::end(t));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles() {
+  using namespace level_label;
+  // The glass level: stones refract the ground, the mill, the sockle and the sky behind them.
+  TLevelPatch glass = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
+  glass.Set(Title, 1, "Glass").Set(Title, 2, "Glas");
+  glass.Set(Theme, 2, "MILL");
+  glass.List(kEventsLabel, {"100;0;20;10;True;"});
+  glass.Set(kLightLabel, 6, "60").Set(kLightLabel, 7, "0.04").Set(kLightLabel, 8, "1111");
+  glass.Set(StartMessages, 2, "Stones of glass.;;;0").Set(StartMessages, 3, "Steine aus Glas.;;;0");
+  // The comic level: outlines around everything; its record tower stands eight units to the right.
+  TLevelPatch comic = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
+  comic.Set(Title, 1, "Comic").Set(Title, 2, "Comic");
+  comic.Set(kComixLabel, 1, "True");
+  comic.Set(Required, 1, "8");
+  comic.Set(StartMessages, 2, "Lines around it all.;;;0").Set(StartMessages, 3, "Linien um alles.;;;0");
+  return {{"LEVELS\\STANDARD\\5.LVL", glass.Lines}, {"LEVELS\\STANDARD\\6.LVL", comic.Lines}};
+}
+
+std::vector<std::string> SampleRecordGhost() {
+  // Height, stone count, score, holder, the kinds, each stone's matrix and the sockle's (16 values
+  // each, x and z relative to the sockle): box, bar, box on the sockle's top (y = 0).
+  std::vector<std::string> lines{"2.98", "3", "150", "Ghost", "3", "1", "2", "1"};
+  AddTranslation(0, 0.5f, 0, lines);
+  AddTranslation(0, 1.5f, 0, lines);
+  AddTranslation(0.5f, 2.5f, 0, lines);
+  AddTranslation(0, 0, 0, lines);
+  return lines;
+}
+
+void WriteGlassSamples(TDataWriter& w) {
+  for (const auto& [path, lines] : GlassLevelFiles()) w.WriteLines(path, lines);
+  w.WriteLines("LEVELS\\STANDARD\\HISCORE\\6.REC", SampleRecordGhost());
+}
