@@ -363,6 +363,8 @@ extern TVXModel* StoneModels[MAX_KINDS + 1];
 extern TVXModel* StoneBoundsModels[MAX_KINDS + 1];
 extern TVXModel* StoneOutlineModels[MAX_KINDS + 1];
 extern TShadowVolume* StoneShadowVolumes[MAX_KINDS + 1];
+// Destroys every model and shadow volume of the theme (and the add-ons'); all are null after.
+void FreeThemeMeshes();
 extern TVXTexture BlackTexture, ParticleTexture;
 extern TVXTexture AddOnTextures[4];  // 1..3
 extern TVXTexture ModelStoneTexture, MinGoalTexture, MaxGoalTexture, SphereMapTexture, DistortionTexture;
