@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -37,6 +38,8 @@ float StonePos(int i, int axis) {
 struct TWrapped {
   double ms = 0;
   float topY = 0;
+  float drift = 0;      // largest horizontal distance of a stone from where it was put
+  float lastSpeed = 0;  // highest stone speed during the last second
 };
 
 TWrapped RunWrapper() {
@@ -77,8 +80,20 @@ TWrapped RunWrapper() {
     add(*boxCol, 1, m, stones->GetGroupID());
   }
   TWrapped r;
-  r.ms = MsPerStep([&] { world.Update(kDt); });
+  int step = 0;
+  r.ms = MsPerStep([&] {
+    world.Update(kDt);
+    if (++step <= kSteps - 61) return;
+    for (std::size_t i = 2; i < bodies.size(); ++i) {
+      const TKRVector v = bodies[i]->GetVelocity();
+      r.lastSpeed = std::max(r.lastSpeed, D3DXVec3Length(&v));
+    }
+  });
   r.topY = bodies.back()->GetMatrix().m[3][1];
+  for (int i = 0; i < 4 * kLayers; ++i) {
+    const TKRMatrix m = bodies[static_cast<std::size_t>(i) + 2]->GetMatrix();
+    r.drift = std::max(r.drift, std::hypot(m.m[3][0] - StonePos(i, 0), m.m[3][2] - StonePos(i, 2)));
+  }
   bodies.clear();
   return r;
 }
@@ -92,7 +107,8 @@ double RunBare(float& topY) {
   world.setGravity(btVector3(0, -9.81f, 0));
   world.setForceUpdateAllAabbs(false);
   btContactSolverInfo& si = world.getSolverInfo();
-  si.m_numIterations = 40;
+  si.m_numIterations = 80;
+  si.m_warmstartingFactor = 0.95f;
   si.m_splitImpulse = 1;
   si.m_splitImpulsePenetrationThreshold = -0.02f;
   si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
@@ -112,7 +128,7 @@ double RunBare(float& topY) {
   add(&sockleShape, 0, btVector3(0, -1, 0), 1);
   for (int i = 0; i < 4 * kLayers; ++i) add(&box, 1, btVector3(StonePos(i, 0), StonePos(i, 1), StonePos(i, 2)), 0.9f);
   const double ms = MsPerStep([&] {
-    for (int k = 0; k < 2; ++k) world.stepSimulation(kDt / 2, 0, kDt / 2);
+    world.stepSimulation(kDt, 0, kDt);
   });
   topY = bodies.back()->getWorldTransform().getOrigin().y();
   for (auto& b : bodies) world.removeRigidBody(b.get());
@@ -123,16 +139,20 @@ double RunBare(float& topY) {
 
 int main() {
   double wrapped = 1e9, bare = 1e9;
-  float wrappedTop = 0, bareTop = 0;
+  float wrappedTop = 0, bareTop = 0, drift = 0, lastSpeed = 0;
   for (int round = 0; round < 3; ++round) {  // the best of three runs of each
     const TWrapped w = RunWrapper();
     wrapped = std::min(wrapped, w.ms);
     wrappedTop = w.topY;
+    drift = w.drift;
+    lastSpeed = w.lastSpeed;
     bare = std::min(bare, RunBare(bareTop));
   }
   std::printf("physics_bench: %d stones, %d steps of 1/61 s (10 s of game time)\n", 4 * kLayers, kSteps);
   std::printf("  wrapper:     %.3f ms per step (top stone at %.3f, placed at %.3f)\n", wrapped, wrappedTop,
               StonePos(4 * kLayers - 1, 1));
+  std::printf("  tower at rest: sideways drift %.3f m in 10 s, fastest stone in the last second %.3f m/s\n", drift,
+              lastSpeed);
   std::printf("  bare Bullet: %.3f ms per step (top stone at %.3f)\n", bare, bareTop);
   std::printf("  overhead ratio: %.3f (target <= 1.15); step under 1 ms: %s\n", wrapped / bare,
               wrapped < 1.0 ? "yes" : "no");

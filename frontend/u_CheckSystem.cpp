@@ -1,8 +1,10 @@
 #include "frontend/u_CheckSystem.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/u_Encrypt.h"
+#include "engine/u_error.h"
 #include "engine/u_resolution.h"
 #include "engine/vx_engine.h"
 #include "game/u_Variables.h"
@@ -132,22 +134,43 @@ void TCheckSystem::BuildDisplayModeList(std::int32_t MinWidth, std::int32_t MinH
 }
 
 bool TCheckSystem::CheckFileList(const std::string& FileName) {
-  if (!FileExists(FileName)) return false;
+  // Each problem is named on standard error, so that a person can mend the installation; the
+  // message box only says that the installation is incomplete.
+  if (!FileExists(FileName)) {
+    ReportError("installation check: " + FileName + " is missing");
+    return false;
+  }
   TStringList list;
   try {
     Encrypt->LoadStringList(FileName, 1, list, AssetKeyBase, false, true);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    ReportError("installation check: " + FileName + " cannot be read: " + e.Message());
     return false;
   }
-  if (list.Count() < 1) return false;
+  if (list.Count() < 1) {
+    ReportError("installation check: " + FileName + " is empty");
+    return false;
+  }
   bool result = true;
   char* end = nullptr;
   const std::string& first = list[0];
   long n = std::strtol(first.c_str(), &end, 10);
   if (first.empty() || *end != 0) n = 999999;
-  if (n != list.Count() - 1) result = false;
-  for (int i = 1; i < list.Count(); ++i)
-    if (!FileExists(list[i]) && !DirectoryExists(list[i])) result = false;
+  if (n != list.Count() - 1) {
+    ReportError("installation check: " + FileName + " announces " + (n == 999999 ? "\"" + first + "\"" : std::to_string(n)) +
+                " files but lists " + std::to_string(list.Count() - 1));
+    result = false;
+  }
+  for (int i = 1; i < list.Count(); ++i) {
+    if (DirectoryExists(list[i])) continue;
+    if (!FileExists(list[i])) {
+      ReportError("installation check: missing file " + list[i]);
+      result = false;
+    } else if (!std::ifstream(ResolvePath(list[i]), std::ios::binary)) {
+      ReportError("installation check: unreadable file " + list[i]);
+      result = false;
+    }
+  }
   return result;
 }
 

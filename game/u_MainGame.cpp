@@ -155,11 +155,6 @@ TMainGame* MainGame = nullptr;
 
 // ---- The playing states and the player settings; their bodies come with the level flow ----
 
-void TMainGame::FramePlay() {}
-void TMainGame::FrameBigHint() {}
-void TMainGame::FrameLevelChange() {}
-void TMainGame::FrameEnterGame() {}
-void TMainGame::FrameLeaveGame() {}
 void TMainGame::Finish() { SaveSettings(); }
 
 // =============================================================================================

@@ -23,6 +23,9 @@
 class TVXModel;
 class TShadowVolume;
 
+// The outline grid of a silhouette level, columns -15..15 and rows -2..50.
+constexpr int GRID_MIN_COLUMN = -15, GRID_MAX_COLUMN = 15, GRID_MIN_ROW = -2, GRID_MAX_ROW = 50;
+constexpr int GRID_COLUMNS = GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1, GRID_ROWS = GRID_MAX_ROW - GRID_MIN_ROW + 1;
 // Event modes of an add-on.
 constexpr std::uint8_t ADDON_LOOP = 0;     // the animation loops
 constexpr std::uint8_t ADDON_EVENT = 1;    // the animation plays once per event, with a pause between
@@ -59,6 +62,17 @@ struct TTutorialState {
 
 extern TAddOn AddOns[4];  // 1..3
 extern TTutorialState Tutorial;
+// Why the last tutorial step could not be read; the tutorial then ends.
+extern std::string TutorialError;
+
+// Wait codes of a tutorial step that are not a time in milliseconds (other negative codes wait
+// for Enter or Backspace only).
+constexpr std::int32_t TUTORIAL_WAIT_READING = 999;  // a time: the reading time of the step's message
+constexpr std::int32_t TUTORIAL_WAIT_TILTED = 0;     // the held stone was turned tilted
+constexpr std::int32_t TUTORIAL_WAIT_TAB = -9;       // while TAB is down
+constexpr std::int32_t TUTORIAL_WAIT_SPACE = -32;    // while Space is down
+constexpr std::int32_t TUTORIAL_WAIT_CONTACT = -256; // the held stone touched the tower or the sockle
+constexpr std::int32_t TUTORIAL_WAIT_DROP = -257;    // one more stone was placed
 
 // A level file that does not have the expected form. Line is the 0-based index of the
 // offending line (the message names it as a 1-based line number, as an editor shows it).
@@ -174,6 +188,52 @@ extern std::uint8_t MessageDue;
 extern bool OwnLoopSound;
 
 // ---------------------------------------------------------------------------------------------
+// The level flow (u_MainGame_Flow.cpp).
+extern float ScreenFade;  // alpha 0..255 of the black overlay of states 30 to 70
+extern bool RestartRequested;   // R while playing: the same level again, without a theme load
+extern bool ManualBeforeStart;  // the manual is shown before the game starts (the menu's start action)
+extern bool ShowFps;            // Shift+I: the frame rate is shown
+
+// Camera, light and scene motion (u_MainGame_Camera.cpp). The level file's camera values
+// (CameraDistance, CameraSavedDistance, CameraFocus, CameraFocusTarget) live with the level.
+extern TD3DXMatrix CameraMatrix;  // its translation row is the eye
+extern float OverlayBlend;        // -255..255, the overlay's alpha is its absolute value
+
+// Silhouette and model-tower checks (u_MainGame_Silhouette.cpp).
+struct TSilhouetteShape {
+  std::uint8_t CellCount = 0;  // cells per orientation, 0..30
+  float HalfX[4] = {}, HalfY[4] = {};
+  std::int8_t CellX[4][31] = {}, CellY[4][31] = {};  // [orientation][1..CellCount]
+};
+constexpr int MAX_SILHOUETTE_CELLS = 30;
+extern TSilhouetteShape SilhouetteStones[MAX_KINDS + 1];  // by shape id 1..15
+extern bool CoverageGrid[GRID_COLUMNS][GRID_ROWS];     // the cells the tower covers
+inline bool& CoverageCell(int x, int y) { return CoverageGrid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW]; }
+extern float OrientationCos, OrientationSin;  // cos and sin of 45 degrees
+extern float ModelDistanceTolerance, ModelAngleTolerance;
+// Why the last StSil.txt read failed; empty when it went through.
+extern std::string SilhouetteLoadError;
+
+// Head-up display and in-game messages (u_MainGame_Hud.cpp).
+struct TPanelLayout {
+  std::uint16_t PanelX = 0, PanelY = 0;
+  std::uint16_t PanelLeft[4] = {}, PanelTop[4] = {}, PanelRight[4] = {}, PanelBottom[4] = {};
+  std::int16_t MessageY[4] = {};      // 1..3
+  std::int16_t MessageX[2][4] = {};   // [layout][1..3]
+  std::uint16_t BoxLeft[2] = {}, BoxTop[2] = {}, BoxRight[2] = {}, BoxBottom[2] = {};
+  std::uint16_t BoxX[2] = {}, BoxY[2] = {};
+};
+extern TPanelLayout PanelLayout;
+// Why the last panel layout read failed (the layout then stays as it was); empty after a good one.
+extern std::string PanelLayoutError;
+extern std::uint8_t MessageLayout;     // 0 or 1
+extern std::uint8_t MessageLineCount;  // 0..3
+extern std::string MessageTexts[4];    // 1..3
+
+// Big hint pages (u_MainGame_BigHint.cpp).
+extern TVXTexture BigHintTexture;
+
+// ---------------------------------------------------------------------------------------------
 // The held stone's swing, the tower's rules and the tables they read.
 
 // Swing of the held stone: angles in degrees and the offsets they give; kept across levels.
@@ -202,7 +262,7 @@ extern TKRVector ZeroVector;
 // Sound slots the play uses.
 constexpr std::int32_t SOUND_SOLVED = 5, SOUND_DROP = 6, SOUND_GROUND_FAIL = 7, SOUND_STABILITY_LOOP = 8,
                        SOUND_TOUCH_DROP = 9, SOUND_NEW_RECORD = 10, SOUND_LEVEL_START = 11, SOUND_NEXT_STONE = 12,
-                       SOUND_WARNING = 13, SOUND_LEVEL_LOOP = 14, SOUND_EXCHANGE = 15, SOUND_EXCHANGE_REFUSED = 16,
+                       SOUND_WARNING = 13, SOUND_LEVEL_LOOP = 14, SOUND_EXCHANGE = 15, SOUND_MESSAGE = 15, SOUND_EXCHANGE_REFUSED = 16,
                        SOUND_FAIL = 17;
 
 
@@ -343,9 +403,50 @@ class TMainGame {
   void DrawComixOutlines();
   void DrawShadows();
 
-  // ---- head-up panel ----
-  // Reads the panel layout file (built with the head-up display).
+  // ---- head-up display and in-game messages ----
+  // Reads the panel layout file into PanelLayout. A missing file, a file with fewer than 45
+  // lines or a value that is not an integer in its range leaves PanelLayout as it was and sets
+  // PanelLayoutError.
   void LoadPanelLayout(const std::string& FileName);
+  // Kind 1 start, 2 solved, 3 failed: chooses the message line, splits it into MessageTexts and
+  // lines 7 to 9.
+  void ShowGameMessage(std::uint8_t Kind);
+  void LayoutMessageLines();
+  void DrawPanel();
+  void DrawRecordFirework();
+  void DrawSlowFrameIcon();
+
+  // ---- camera, light and scene motion ----
+  void UpdateCamera();
+  void RotateLight();
+  void UpdateCameraShake();
+  void UpdateStoneWobble();
+  void PulseOverlay();
+
+  // ---- tutorial ----
+  // Once at the end of every playing frame while the tutorial runs.
+  void UpdateTutorial();
+
+  // ---- silhouette ----
+  // Reads StSil.txt into SilhouetteStones; on an error the tables stay as they were and
+  // SilhouetteLoadError says why.
+  void LoadSilhouetteStones();
+
+  // ---- big hint pages ----
+  void LoadBigHint();
+
+  // ---- the frame order of the scene states (u_MainGame_Flow.cpp) ----
+  // The scene passes of states 20, 25, 30, 40 and 60 from pass First (1 or 2) on; the physics
+  // step of state 20 is PlayRules' first half, so FramePlay runs them itself.
+  void DrawScene(int First);
+  // The black overlay at alpha ScreenFade (or Alpha), inside the sprite batch, which it ends.
+  void DrawBlackOverlay(float Alpha);
+  // The menu frame of states 50 and 70.
+  void DrawMenuFrame(bool PicturesLast);
+  // State 35: the level (re)load, the theme and the new attempt.
+  void ChangeLevel();
+  // State 65: the end menu, its picture, sound and music.
+  void ChooseEndMenu();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -407,14 +508,10 @@ extern TLevelTable<std::uint8_t> BestStoneCounts;
 extern TLevelTable<std::string> RecordHolders;
 
 // The outline grid of a silhouette level, columns -15..15 and rows -2..50.
-constexpr int GRID_MIN_COLUMN = -15, GRID_MAX_COLUMN = 15, GRID_MIN_ROW = -2, GRID_MAX_ROW = 50;
 extern bool SilhouetteGrid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW - GRID_MIN_ROW + 1];
 inline bool& GridCell(int x, int y) { return SilhouetteGrid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW]; }
 extern std::int8_t GridMinX, GridMaxX, GridMinY, GridMaxY, GridWidth, GridHeight;
 extern std::uint16_t GridCellCount;
-// The cells the tower covers (the silhouette checks fill it).
-extern bool CoverageGrid[GRID_MAX_COLUMN - GRID_MIN_COLUMN + 1][GRID_MAX_ROW - GRID_MIN_ROW + 1];
-inline bool& CoverageCell(int x, int y) { return CoverageGrid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW]; }
 
 // Player settings.
 extern std::uint8_t LevelsetIndex;

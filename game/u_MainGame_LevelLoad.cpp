@@ -109,11 +109,13 @@ void SetStonePair(TKRMaterial& Material, const float* Values, TWKEvent* Event) {
   Material.SetCollisionEvent(stones, Event);
 }
 
-// A body that does not move by itself: mass Mass, moments 1, 1, 1, at the origin, in Group.
+// A body that does not move by itself: mass Mass (0: fixed), at the origin, in Group. Its
+// moments of inertia are the mass, as a stone's are: with moments of 1 a sockle of mass 1000
+// spun at the first stone that landed on it and the tower slid off.
 std::unique_ptr<TKRBody> NewFixedBody(TKRCollision& Collision, float Mass, std::int32_t Group) {
   auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), Collision.GetCollision());
   body->SetEvent(GravityEvent.get());
-  body->SetMassMatrix(Mass, 1, 1, 1);
+  body->SetMassMatrix(Mass, std::max(Mass, 1.0f), std::max(Mass, 1.0f), std::max(Mass, 1.0f));
   body->SetMatrix(Identity());
   body->SetAutoFreeze(false);
   body->SetMaterialGroupID(Group);

@@ -222,7 +222,3 @@ void TMainGame::StartLevel() {
 }
 
 // ---- later parts of the level start ----
-void TMainGame::SetOverlayStage(bool On) {}
-void TMainGame::StartLevelMusic() {}
-void TMainGame::LoadTutorialStep(std::int8_t Step) {}
-void TMainGame::UpdateHudTexts(std::uint8_t Mode) {}

@@ -274,4 +274,3 @@ void TMainGame::LoadTheme(bool Textures, bool Meshes, bool Fixed) {
 }
 
 // ---- head-up panel: the layout file is read with the head-up display ----
-void TMainGame::LoadPanelLayout(const std::string& FileName) {}

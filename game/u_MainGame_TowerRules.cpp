@@ -83,7 +83,12 @@ void TMainGame::DrawPlacedStones() {
 }
 
 void TMainGame::DrawGoalMarkers() {
-  if (AscendingMode) return;
+  if (AscendingMode) {
+    // An ascending level has no goal markers and no goals to miss (the level start leaves a
+    // goal missing until the markers have looked, which would keep such a level unsolvable).
+    MinGoalMissing = MaxGoalViolated = false;
+    return;
+  }
   const float dt = FrameTime();
   const bool calm = MaxStoneSpeed < Level.SpeedLimit;
   const bool draw = CanDraw();
@@ -343,5 +348,3 @@ void TMainGame::UpdateUnlockedLevel() {
 }
 
 // ---- The outline and model-tower tests; their bodies come with that unit ----
-void TMainGame::CheckSilhouetteCoverage() {}
-void TMainGame::RateModelMatch() {}

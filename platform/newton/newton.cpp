@@ -46,10 +46,14 @@ constexpr int kMaxGroups = 64;
 constexpr btScalar kMargin = 0.005f;
 constexpr btScalar kReportDistance = 0.005f;
 constexpr btScalar kStaticSlip = 0.1f;
-constexpr int kSolverIterations = 40;
-// Solver steps per update: a tower of ten stones jitters at 1/61 s steps whatever the
-// iteration count, and stands still at two half steps.
-constexpr int kInternalSteps = 2;
+// Solver passes and steps per update, and how much of last step's contact impulses each step
+// starts from. A tower of 25 layers of 2 x 2 unit boxes slid 9 cm sideways in 10 s and still
+// moved at 0.2 m/s at two half steps of 40 passes with Bullet's default warm start (0.85); one
+// step of 80 passes starting from 95 % of the impulses keeps it within 2 cm and under 0.03 m/s
+// at a little less cost, and a tower of ten on a heavy moving sockle still rests (tests/unit/tower_rest_test.cpp, bench/physics_bench.cpp).
+constexpr int kSolverIterations = 80;
+constexpr int kInternalSteps = 1;
+constexpr btScalar kWarmStart = 0.95f;
 constexpr int kChamferSegments = 32;
 constexpr int kMaxCompoundParts = 4096;
 
@@ -177,6 +181,7 @@ struct NewtonWorld {
     dynamics.setForceUpdateAllAabbs(false);
     btContactSolverInfo& si = dynamics.getSolverInfo();
     si.m_numIterations = kSolverIterations;
+    si.m_warmstartingFactor = kWarmStart;
     si.m_splitImpulse = 1;
     si.m_splitImpulsePenetrationThreshold = -0.02f;
     si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
@@ -217,10 +222,29 @@ bool GroupFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphasePro
   return owner->Pair(a->group, b->group).collidable;
 }
 
-void ClearManifolds(btBroadphasePair& pair, btManifoldArray& manifolds) {
-  if (!pair.m_algorithm) return;
+// The contact manifolds of a pair. Compound shapes and convex pairs other than two boxes do not
+// hand out the manifolds they fill: theirs are found among the dispatcher's by the pair's two
+// objects (without this, a compound or cylinder stone on the ground was never reported).
+void PairManifolds(btBroadphasePair& pair, btDispatcher& dispatcher, btManifoldArray& manifolds) {
   manifolds.resize(0);
+  if (!pair.m_algorithm) return;
   pair.m_algorithm->getAllContactManifolds(manifolds);
+  if (manifolds.size() != 0) return;
+  const auto* oa = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto* ob = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Two boxes hand out their manifold whenever they have one: no search.
+  if (oa->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+      ob->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE)
+    return;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(i);
+    if ((mf->getBody0() == oa && mf->getBody1() == ob) || (mf->getBody0() == ob && mf->getBody1() == oa))
+      manifolds.push_back(mf);
+  }
+}
+
+void ClearManifolds(btBroadphasePair& pair, btDispatcher& dispatcher, btManifoldArray& manifolds) {
+  PairManifolds(pair, dispatcher, manifolds);
   for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
 }
 
@@ -233,7 +257,7 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
   NewtonBody* b = BodyOf(ob);
   const PairMaterial& pm = w->Pair(a->group, b->group);
   if (!pm.collidable || a->doomed || b->doomed) {
-    ClearManifolds(pair, w->manifolds);
+    ClearManifolds(pair, dispatcher, w->manifolds);
     return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
@@ -277,8 +301,7 @@ void PreTick(btDynamicsWorld* dw, btScalar) {
 void NewtonWorld::HandleContacts(btBroadphasePair& pair, btCollisionObject* oa, btCollisionObject* ob,
                                  const PairMaterial& pm) {
   if (!pair.m_algorithm) return;
-  manifolds.resize(0);
-  pair.m_algorithm->getAllContactManifolds(manifolds);
+  PairManifolds(pair, dispatcher, manifolds);
   auto* ra = static_cast<btRigidBody*>(oa);
   auto* rb = static_cast<btRigidBody*>(ob);
   NewtonBody* a = BodyOf(oa);

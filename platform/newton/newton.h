@@ -6,8 +6,8 @@
 // What callers rely on:
 // - All callbacks run inside NewtonUpdate (and the destructor callback inside NewtonDestroyBody
 //   or NewtonDestroy), on the caller's thread. One NewtonUpdate is one step for the caller: the
-//   transform and leave-world callbacks run once at its end; inside, the solver takes two half
-//   steps, and force and contact callbacks run in each.
+//   transform and leave-world callbacks run once at its end; inside, the solver takes one step
+//   (newton.cpp: kInternalSteps), and force and contact callbacks run in each step.
 // - Per close body pair whose groups have a collision callback: begin(material, body0, body1)
 //   (0 drops the pair for this step), then process(material, contact) once per contact (0 drops
 //   that contact before the solver sees it), then end(material); one pair at a time.

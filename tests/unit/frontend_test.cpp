@@ -169,6 +169,31 @@ TEST_F(FileList, CompleteInstallationTable) {
   }
 }
 
+// Standard error names every missing or unreadable file, so that the installation can be mended.
+TEST_F(FileList, EveryProblemIsNamed) {
+  TCheckSystem check;
+  {
+    std::ofstream locked("LOCKED.TXT");
+    locked << "x";
+  }
+  fs::permissions("LOCKED.TXT", fs::perms::none);
+  const bool rootReads = static_cast<bool>(std::ifstream("LOCKED.TXT"));
+  Write({"4", "SOUNDS\\S0.H4V", "MISSING.TXT", "GONE\\ALSO.H4G", "LOCKED.TXT"});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(check.CheckFileList("FILELIST.TXT"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("missing file MISSING.TXT"), std::string::npos) << err;
+  EXPECT_NE(err.find("missing file GONE\\ALSO.H4G"), std::string::npos) << err;
+  EXPECT_EQ(err.find("S0.H4V"), std::string::npos) << err;
+  if (!rootReads) EXPECT_NE(err.find("unreadable file LOCKED.TXT"), std::string::npos) << err;
+  fs::permissions("LOCKED.TXT", fs::perms::owner_all);
+
+  Write({"5", "ONE.TXT"});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(check.CheckFileList("FILELIST.TXT"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("announces 5 files but lists 1"), std::string::npos);
+}
+
 // The display settings file is saved with a kill at any moment: it is always the old or the new
 // one, whole, and what a killed save left goes with the next save.
 TEST(SettingsFile, KilledSavesKeepAWholeFile) {

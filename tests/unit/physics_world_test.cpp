@@ -53,7 +53,7 @@ TEST(PhysicsWorld, SubStepTable) {
     TKRBody* b = s.Body(s.Shape(BoxCol(1, 1, 1)), 1, At(0, 0, 0), 0, &rec);
     b->SetVelocity({1, 0, 0});  // no force: x advances by the step length each step
     s.World.Update(c.Dt);
-    EXPECT_EQ(rec.Forces, 2 * c.Steps);
+    EXPECT_EQ(rec.Forces, c.Steps);  // one solver step per library update
     ASSERT_EQ(rec.StepX.size(), static_cast<size_t>(c.Steps));
     for (float dx : rec.StepX) EXPECT_NEAR(dx, c.StepLength, 1e-5f);
   }
@@ -72,9 +72,8 @@ TEST(PhysicsWorld, OneGravityEventServesBodiesOfDifferentMass) {
   TKRBody* light = s.Body(box, 1, At(0, 50, 0), 0, &gravity);
   TKRBody* heavy = s.Body(box, 20, At(5, 50, 0), 0, &gravity);
   s.World.Update(1.0f / 61);
-  ASSERT_EQ(gravity.Seen.size(), 4u);  // two solver steps, both bodies in each
+  ASSERT_EQ(gravity.Seen.size(), 2u);  // one solver step, both bodies in it
   EXPECT_NE(gravity.Seen[0], gravity.Seen[1]);
-  EXPECT_NE(gravity.Seen[2], gravity.Seen[3]);
   s.Run(0.5f);
   // Each body got its own mass x g: both fall alike.
   EXPECT_NEAR(light->GetVelocity().y, heavy->GetVelocity().y, 1e-4f);

@@ -2,7 +2,7 @@
 // up as the level load leaves it (sample ground, sockle and stone shapes), a clock the test
 // moves, a seeded Random, keys, buttons and mouse movement the test holds, and a sound engine
 // whose 17 slots hold short sounds on an output that only the test pulls, so a played sound
-// stays playing. Frame() runs the rules of one playing frame in the frame's own order.
+// stays playing. Frame() runs the game's own frame handler of the current playing state.
 #pragma once
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,9 @@
 #include "engine/u_input.h"
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
+#include "platform/dinput8/dinput8.h"
+#include "tests/unit/held_keys.h"
+#include "ui/u_Menu.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_files.h"
@@ -91,6 +94,9 @@ class TPlayFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    for (std::uint32_t k = 0; k < 256; ++k)
+      if (Input->Keys[k]) Hold(k, false);
+    for (int b = 0; b < 3; ++b) HoldButton(b, false);
     Game.FreePhysicsWorld();
     Levelsets = nullptr;
     SetCurrentDir(OldDir_);
@@ -133,36 +139,44 @@ class TPlayFixture : public ::testing::Test {
   }
 
   // ---- clock and input ----
-  void Hold(std::uint32_t key, bool down = true) { Input->Keys[key] = down ? 0x80 : 0; }
-  void HoldButton(int button, bool down = true) { Input->MouseState.rgbButtons[button] = down ? 0x80 : 0; }
+  // Keys and buttons go down and up as the window would report them, so that the game's own
+  // poll of the input devices sees them; the polled state changes at once as well, for the
+  // rules a test calls without a poll.
+  void Hold(std::uint32_t key, bool down = true) {
+    Input->Keys[key] = down ? 0x80 : 0;
+    PressKey(key, down);
+  }
+  void HoldButton(int button, bool down = true) {
+    Input->MouseState.rgbButtons[button] = down ? 0x80 : 0;
+    PressButton(button, down);
+  }
   // Mouse movement reported by every poll until changed.
   void MoveMouse(int dx, int dy) {
+    MouseDX = dx;
+    MouseDY = dy;
     Input->MouseState.lX = dx;
     Input->MouseState.lY = dy;
   }
+  int MouseDX = 0, MouseDY = 0;
 
-  // One playing frame: the end delay of a failed attempt, the physics step, settling, the held
-  // stone, measuring and goals, stability, the keys, the drop, the contact marker, re-arming.
+  // One frame of the program in a playing state: the game's own frame handler of the state
+  // (state 20 is the frame order of play: rules, physics step, drawing passes, keys, drop).
   void Frame() {
     FrameTick += static_cast<std::uint32_t>(std::lround(Dt * 1000));
     Engine->ElapsedTime = Dt;
-    if (FailedStone != 0 && FrameTick > FailTime && LevelEndTime == 0) LevelEndTime = FrameTick + 3000;
-    if ((LevelEndTime == 0 && (FailedStone == 0 || FrameTick >= FailTime)) ||
-        (FailedStone != 0 && FrameTick > FailTime && LevelEndTime != 0))
-      PhysicsWorld->Update(Dt);
-    Game.WaitStoneSettled();
-    if (FailedStone == 0) Game.UpdateHeldStone();
-    Game.DrawPlacedStones();
-    Game.DrawGoalMarkers();
-    if (FailedStone == 0) Game.UpdateStability();
-    if (Input->KeyDown(DIK_TAB)) {
-      if (Level.ExchangeAllowed) Game.ExchangeStone();
-    } else {
-      ExchangeLatch = false;
+    if (MouseDX != 0 || MouseDY != 0) PushMouseMotion(MouseDX, MouseDY);
+    switch (GameState) {
+      case GS_PLAY: Game.FramePlay(); break;
+      case GS_BIG_HINT: Game.FrameBigHint(); break;
+      case GS_ENTER_GAME: Game.FrameEnterGame(); break;
+      case GS_LEVEL_FADE_OUT:
+      case GS_LEVEL_LOAD:
+      case GS_LEVEL_FADE_IN: Game.FrameLevelChange(); break;
+      case GS_LEAVE_FADE_OUT:
+      case GS_LEAVE_MENU:
+      case GS_LEAVE_FADE_IN: Game.FrameLeaveGame(); break;
+      default: break;
     }
-    if (NextStoneFade >= 255 && FailedStone == 0 && LevelEndTime == 0) Game.DropStone();
-    if (SoundOn) Game.ClearContactMarker();
-    if (!Input->MouseButton(0) && !Input->KeyDown(DIK_SPACE) && NextStoneFade > 254) DropArmed = true;
   }
   void Run(float seconds) {
     for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) Frame();

@@ -377,7 +377,7 @@ TEST_F(Play, NextStoneWaitsUntilTheLastOneSettled) {
   EXPECT_GT(fallingFrames, 20);
   EXPECT_NEAR(Pos(StoneBodies[1].get()).y, 0.5f, 0.05f);
   // The next spawn point is 2 above the tower for the next stone's shape, over the centre.
-  EXPECT_FLOAT_EQ(HeldStoneMatrix.m[3][1], 0.5f + TowerHeight + 2);
+  EXPECT_NEAR(HeldStoneMatrix.m[3][1], 0.5f + TowerHeight + 2, 1e-3f);  // measured a frame before
   ASSERT_TRUE(RunUntil([] { return HeldStoneBody != nullptr; }, 1));
 }
 
@@ -535,3 +535,17 @@ TEST_F(Play, ExchangeNeedsAHeldStoneAStoneBehindItAndARunningAttempt) {
 }
 
 }  // namespace
+
+// Every sample shape, a single box as well as a compound or a cylinder, that comes down beside
+// the sockle fails the attempt by its ground contact.
+TEST_F(Play, EveryStoneShapeOnTheGroundFailsTheAttempt) {
+  for (int shape = 1; shape <= SAMPLE_STONE_SHAPES; ++shape) {
+    SCOPED_TRACE(testing::Message() << "shape " << shape);
+    SetKinds({{shape, 1, 0}});
+    SetStones({1, 1});
+    Game.StartLevel();
+    PlaceStone(1, 6, 3);
+    ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 3));
+    EXPECT_EQ(FailReason, 0);
+  }
+}

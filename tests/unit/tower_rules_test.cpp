@@ -426,8 +426,11 @@ TEST_F(Stable, SilhouetteLevelStoresItsFirstSolutionAsTheModel) {
 TEST_F(Stable, ModelLevelThatDoesNotMatchFailsWhenTheTimerRunsOut) {
   Level.IsTemplateLevel = true;
   NoMoreStones();
-  ModelMatchScore = ModelMatchLimit + 1.0f;
+  ModelMatchCheck = false;  // a miss fails only when the timer runs out
+  ModelMatchFactor = 100;
+  ModelStoneCount = 0;  // no model stone for the placed ones: the rating goes to its cap
   ASSERT_TRUE(RunRulesUntil([] { return FailedStone != 0; }, 6.5f));
+  EXPECT_GT(ModelMatchScore, ModelMatchLimit);
   EXPECT_EQ(FailedStone, 1);
   EXPECT_FALSE(LevelSolved);
   EXPECT_GE(StableTime, 5.9f);

@@ -8,6 +8,20 @@
 
 #include "tools/mkdata/mkdata.h"
 
+// A text for the game's bitmap fonts, which have capitals only (with the capital umlauts of
+// Windows-1252).
+inline std::string Capitals(std::string s) {
+  for (char& c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || u == 0xE4 || u == 0xF6 || u == 0xFC) c = static_cast<char>(u - 32);
+  }
+  return s;
+}
+inline std::vector<std::string> Capitals(std::vector<std::string> lines) {
+  for (std::string& l : lines) l = Capitals(l);
+  return lines;
+}
+
 class TLevelPatch {
  public:
   explicit TLevelPatch(std::vector<std::string> lines) : Lines(std::move(lines)) {}

@@ -11,6 +11,10 @@ void WriteSampleData(TDataWriter& w) {
   WriteTheme(w);
   WriteSounds(w);
   WriteFonts(w);
+  WriteHudFiles(w);
+  WriteTutorials(w);
+  WriteTemplateLevels(w);
+  WriteBigHints(w);
   WriteGlassSamples(w);
   WriteFileList(w);  // last: it names everything written before it
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/mkdata/level_patch.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace {
@@ -59,6 +60,7 @@ const int kShapeSymmetry[] = {2, 1, 0, 0, 2};
 
 std::string I(int v) { return std::to_string(v); }
 
+
 std::vector<std::string> FailureMessages(bool german) {
   // One per failure reason 0..10, in that order.
   if (!german)
@@ -92,8 +94,8 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   const int N = static_cast<int>(lv.Kinds.size());
 
   add("Title (English, German)");
-  add(lv.TitleEn);
-  add(lv.TitleDe);
+  add(Capitals(lv.TitleEn));
+  add(Capitals(lv.TitleDe));
   add("Materials: static friction, kinetic friction, elasticity, softness (stone, ground, sockle)");
   for (const char* v : {"0.8", "0.6", "0.05", "0.1", "0.9", "0.7", "0.05", "0.1", "0.9", "0.7", "0.05", "0.1"}) add(v);
   add("Stone kinds, shape ids");
@@ -189,17 +191,17 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
 
   // B12
   add(I(static_cast<int>(lv.StartEn.size() + lv.StartDe.size())));
-  for (const std::string& m : lv.StartEn) add(m);
-  for (const std::string& m : lv.StartDe) add(m);
+  for (const std::string& m : lv.StartEn) add(Capitals(m));
+  for (const std::string& m : lv.StartDe) add(Capitals(m));
   add("Solved messages");
   add("2");
-  add(lv.SolvedEn);
-  add(lv.SolvedDe);
+  add(Capitals(lv.SolvedEn));
+  add(Capitals(lv.SolvedDe));
   add("Failure messages, one per reason");
   std::vector<std::string> failEn = FailureMessages(false), failDe = FailureMessages(true);
   add(I(static_cast<int>(failEn.size() + failDe.size())));
-  for (const std::string& m : failEn) add(m);
-  for (const std::string& m : failDe) add(m);
+  for (const std::string& m : failEn) add(Capitals(m));
+  for (const std::string& m : failDe) add(Capitals(m));
   add("Preview colour, HUD colours");
 
   // B13

@@ -39,19 +39,6 @@ T3DSWriter Grown(T3DSWriter w, float factor) {
 
 void Mesh(TDataWriter& w, const std::string& path, const T3DSWriter& mesh) { w.WriteAsset(path, mesh.Bytes()); }
 
-// The head-up panel atlas: a dark rounded bar in the top half, its frame in the bottom half.
-TBytes Panel(double r, double g, double b) {
-  return Picture(256, 128, true, [=](double x, double y, double* c) {
-    const double yy = std::fmod(y * 2, 1.0);
-    const double edge = std::min(std::min(x, 1 - x) * 8, std::min(yy, 1 - yy) * 4);
-    const bool frame = y >= 0.5;
-    c[0] = r;
-    c[1] = g;
-    c[2] = b;
-    c[3] = frame ? (edge < 0.25 ? 230 : 0) : 170 * std::clamp(edge * 4, 0.0, 1.0);
-  });
-}
-
 }  // namespace
 
 void WriteTheme(TDataWriter& w) {
@@ -75,7 +62,7 @@ void WriteTheme(TDataWriter& w) {
                }));
 
   // The common head-up panel, and the mill's own picture.
-  w.WriteAsset("TEXTURES\\ZEPO.H4P", Panel(40, 50, 90));
+  w.WriteAsset("TEXTURES\\ZEPO.H4P", PanelAtlas(40, 50, 90));
   w.WriteAsset("TEXTURES\\MILL.ADD\\1.H4P", Picture(64, 64, true, [](double x, double y, double* c) {
                  const bool plank = std::fmod(y * 6, 1.0) > 0.1;
                  c[0] = plank ? 190 : 90;
@@ -113,7 +100,7 @@ void WriteTheme(TDataWriter& w) {
                  c[2] = 80;
                  c[3] = (y > 0.5 && std::abs(x - 0.5) < (y - 0.5) * 0.25) || (y > 0.2 && y < 0.45) ? 230 : 0;
                }));
-  w.WriteAsset("TEXTURES\\DUNE\\ZEPO.H4P", Panel(120, 90, 40));
+  w.WriteAsset("TEXTURES\\DUNE\\ZEPO.H4P", PanelAtlas(120, 90, 40));
   w.WriteAsset("TEXTURES\\DUNE.ADD\\1.H4G", Picture(64, 64, false, [](double x, double, double* c) {
                  c[0] = 200;
                  c[1] = 160 + 40 * x;

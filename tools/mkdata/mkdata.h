@@ -78,3 +78,16 @@ void WriteGlassSamples(TDataWriter& w);
 std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles();
 std::vector<std::string> SampleRecordGhost();
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
+// The head-up panel atlas (PNG, a bar per state of the attempt and the message frame) in the
+// given colour, and the lines of the panel layout file ZEPO.CFG that cuts it.
+TBytes PanelAtlas(int r, int g, int b);
+std::vector<std::string> PanelLayoutLines();
+void WriteHudFiles(TDataWriter& w);       // TEXTURES\ZEPO.CFG
+// The tutorial levels of LEVELS\STANDARD (numbers below 1) and their scripts.
+void WriteTutorials(TDataWriter& w);
+// StSil.txt, and the levelset FORMS: a silhouette level with its template, a model-tower level.
+std::vector<std::string> SilhouetteCellLines();
+// The step lines of the tutorial of level -1.
+std::vector<std::string> TutorialScript();
+void WriteTemplateLevels(TDataWriter& w);
+void WriteBigHints(TDataWriter& w);       // big hint pages (INFOS and a levelset's own)

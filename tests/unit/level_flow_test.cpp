@@ -1,0 +1,496 @@
+// A game played headless through the game's own frame handlers on the generated sample data:
+// the engine runs on the recording device, keys and buttons arrive as window events, the clock
+// is the test's, and the physics are the real ones. Stones are dropped by script: the held
+// stone's target is set over the tower, then Space is held for a frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/u_Encrypt.h"
+#include "engine/u_SkyBox.h"
+#include "engine/u_music.h"
+#include "engine_fixture.h"
+#include "game/u_MainGame.h"
+#include "game/u_Variables.h"
+#include "platform/dsound/dsound.h"
+#include "platform/vcl/vcl_files.h"
+#include "tests/unit/held_keys.h"
+#include "tools/mkdata/level_patch.h"
+#include "tools/mkdata/mkdata.h"
+#include "ui/u_Menu.h"
+#include "ui/u_MenuHooks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sample data, written once; each test plays on its own copy (records are written).
+const fs::path& MasterData() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("skelvane_flow_" + std::to_string(::getpid())) / "master";
+    fs::remove_all(d);
+    TDataWriter w(d.string());
+    WriteSampleData(w);
+    return d;
+  }();
+  return dir;
+}
+
+std::vector<std::uint8_t> BuiltMenus;
+void RecordBuildMenu(std::uint8_t menu) { BuiltMenus.push_back(menu); }
+
+class LevelFlow : public EngineTest {
+ protected:
+  TMainGame Game;
+  TVXMusicEngine* Sound = nullptr;
+  TStringList Sets;
+  std::string OldDir;
+  fs::path Dir;
+  std::set<std::uint8_t> Visited;
+  std::vector<std::uint32_t> HeldKeys;
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(engine->Start(), S_OK);
+    Dir = MasterData().parent_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(Dir);
+    fs::copy(MasterData(), Dir, fs::copy_options::recursive);
+    // A levelset of three copies of the sample level "Up High" (four stones one on another),
+    // the second with the common big hint page.
+    for (int n = 1; n <= 3; ++n) {
+      TLevelPatch l = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
+      l.Set(level_label::Options, 6, n == 2 ? "1" : "0");
+      TDataWriter(Dir.string()).WriteLines("LEVELS\\RUN\\" + std::to_string(n) + ".LVL", l.Lines);
+    }
+    OldDir = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(Dir.string()));
+    AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    ASSERT_TRUE(UseManualSoundOutput());
+    Sound = new TVXMusicEngine();
+    ASSERT_EQ(Sound->Init(nullptr, 128, 8), S_OK);
+    MusicEngine = Sound;
+    ASSERT_EQ(Sound->LoadSegment("SOUNDS\\X.H4V", 0, 1, AssetKeyBase, false, true), S_OK);
+    SoundCount = 16;
+    for (int n = 0; n < SoundCount; ++n)
+      ASSERT_EQ(Sound->LoadSegment("SOUNDS\\S" + std::to_string(n) + ".H4V", 0, 1, AssetKeyBase, false, true), S_OK);
+    SoundOn = true;
+    MusicChoice = 0;
+    SkyBox = new TSkyBox();
+    Menu = new TMenu();
+    LanguageCount = 2;
+    Language = 0;
+    Sets.Add("RUN");
+    Sets.Add("STANDARD");
+    Sets.Add("FORMS");
+    Levelsets = &Sets;
+    LevelParams = TLevelParams{};
+    Tutorial = TTutorialState{};
+    BestScores = {};
+    BuiltMenus.clear();
+    MenuHooks.BuildMenu = RecordBuildMenu;
+    FrameTick = 100000;
+    engine->ElapsedTime = 1.0f / 61;
+    Game.CreatePhysicsWorld();
+    Game.Init();
+    Game.LoadSilhouetteStones();
+    ASSERT_EQ(SilhouetteLoadError, "");
+    // The fixed assets, as the loading sequence loads them.
+    Level.Number = 1;
+    Game.LoadLevel(false);
+    ASSERT_EQ(LevelLoadError, "");
+    ASSERT_NO_THROW(Game.LoadTheme(true, true, true));
+  }
+
+  void TearDown() override {
+    for (std::uint32_t k : HeldKeys) PressKey(k, false);
+    for (int b = 0; b < 2; ++b) PressButton(b, false);
+    MenuHooks = TMenuHooks{};
+    Game.FreePhysicsWorld();
+    delete Menu;
+    Menu = nullptr;
+    Levelsets = nullptr;
+    delete SkyBox;
+    SkyBox = nullptr;
+    MusicEngine = nullptr;
+    delete Sound;
+    SetCurrentDir(OldDir);
+    fs::remove_all(Dir);
+    EngineTest::TearDown();
+  }
+
+  void Hold(std::uint32_t key, bool down = true) {
+    PressKey(key, down);
+    if (down) HeldKeys.push_back(key);
+  }
+
+  // One frame of the dispatcher in a game state.
+  void Frame() {
+    FrameTick += 16;
+    Visited.insert(GameState);
+    switch (GameState) {
+      case GS_PLAY: Game.FramePlay(); break;
+      case GS_BIG_HINT: Game.FrameBigHint(); break;
+      case GS_ENTER_GAME: Game.FrameEnterGame(); break;
+      case GS_LEVEL_FADE_OUT:
+      case GS_LEVEL_LOAD:
+      case GS_LEVEL_FADE_IN: Game.FrameLevelChange(); break;
+      case GS_LEAVE_FADE_OUT:
+      case GS_LEAVE_MENU:
+      case GS_LEAVE_FADE_IN: Game.FrameLeaveGame(); break;
+      default: break;
+    }
+  }
+  bool RunUntil(const std::function<bool()>& condition, float seconds) {
+    for (int i = 0, n = static_cast<int>(seconds * 61); i < n; ++i) {
+      if (condition()) return true;
+      Frame();
+    }
+    return condition();
+  }
+  bool RunToState(std::uint8_t state, float seconds = 10) {
+    return RunUntil([state] { return GameState == state; }, seconds);
+  }
+
+  void StartAt(const char* set, int level) {
+    LevelsetIndex = static_cast<std::uint8_t>(Sets.IndexOf(set));
+    Game.ScanLevels();
+    Level.Number = static_cast<std::int16_t>(level);
+    Game.StartGame();
+    ASSERT_EQ(GameState, GS_ENTER_GAME);
+    ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY || GameState == GS_BIG_HINT; }, 10));
+  }
+
+  // Waits for the next stone in the hand, brings it over x and lets it go.
+  ::testing::AssertionResult DropAt(float x) {
+    if (!RunUntil([] { return HeldStoneBody && NextStoneFade >= 255 && DropArmed && GameState == GS_PLAY; }, 8))
+      return ::testing::AssertionFailure() << "no stone came to the hand";
+    HeldStoneTarget.m[3][0] = x;
+    if (!RunUntil(
+            [x] {
+              if (!HeldStoneBody) return false;
+              const TKRVector v = HeldStoneBody->GetVelocity();
+              return std::fabs(HeldStoneBody->GetMatrix().m[3][0] - x) < 0.02f && D3DXVec3Length(&v) < 0.05f;
+            },
+            5))
+      return ::testing::AssertionFailure() << "the held stone did not come to rest over " << x;
+    const int before = PlacedCount;
+    PressKey(DIK_SPACE, true);
+    Frame();
+    PressKey(DIK_SPACE, false);
+    Frame();
+    if (PlacedCount != before + 1) return ::testing::AssertionFailure() << "Space did not drop the stone";
+    return ::testing::AssertionSuccess();
+  }
+  // The sample level "Up High": four stones one on another reach its height goal.
+  ::testing::AssertionResult BuildTower() {
+    for (int i = 0; i < 4; ++i)
+      if (auto r = DropAt(0); !r) return r << " (stone " << i + 1 << ")";
+    return ::testing::AssertionSuccess();
+  }
+  // Holds key for one frame.
+  void Tap(std::uint32_t key) {
+    PressKey(key, true);
+    Frame();
+    PressKey(key, false);
+  }
+};
+
+// Reads of theme files while the frames run.
+struct TThemeReads {
+  int Count = 0;
+  TThemeReads() {
+    SetFileObserver([this](TFileQuery q, const std::string& p) {
+      if (q == TFileQuery::Read && (p.rfind("MESHES\\", 0) == 0 || p.rfind("TEXTURES\\", 0) == 0)) ++Count;
+    });
+  }
+  ~TThemeReads() { SetFileObserver(nullptr); }
+};
+
+TEST_F(LevelFlow, AWholeLevelPlayedThroughTheFrameOrder) {
+  StartAt("RUN", 1);
+  EXPECT_TRUE(Visited.count(GS_ENTER_GAME) && Visited.count(GS_LEVEL_LOAD) && Visited.count(GS_LEVEL_FADE_IN));
+  ASSERT_TRUE(BuildTower());
+  // The stability wait: calm for 0.3 s, then 5.9 s of timer; the countdown shows meanwhile.
+  bool countdown = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        countdown = countdown || MenuLines[5].Text.rfind("TOWER MUST BE STABLE FOR ", 0) == 0;
+        return LevelSolved;
+      },
+      10));
+  EXPECT_TRUE(countdown);
+  EXPECT_EQ(FailedStone, 0);
+  const int score = static_cast<int>(std::nearbyint(TowerHeight)) + Points + TiltBonus;
+  EXPECT_EQ(BestScores[1], score);
+  EXPECT_TRUE(NewRecord);
+  // The end delay, then the record is written and the next level comes.
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_OUT, 4));
+  EXPECT_FALSE(NewRecord);
+  ASSERT_TRUE(FileExists(RecordFileName(1)));
+  TStringList rec;
+  Encrypt->LoadStringList(RecordFileName(1), 1, rec, DataKeyBase, false, true);
+  EXPECT_EQ(rec[2], std::to_string(score));
+  EXPECT_EQ(rec[4], "4");
+  TThemeReads reads;
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 3));
+  EXPECT_EQ(Level.Number, 2);
+  EXPECT_GT(reads.Count, 0);  // a new level loads its theme
+  EXPECT_EQ(PlacedCount, 0);
+}
+
+TEST_F(LevelFlow, AGameRunsThroughTheLevelsetWithAFailureAndARestart) {
+  StartAt("RUN", 1);
+  // A failure: a stone dropped beside the sockle touches the ground; the same level again.
+  ASSERT_TRUE(DropAt(6));
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  EXPECT_EQ(FailReason, 0);
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_OUT, 5));
+  {
+    TThemeReads reads;
+    ASSERT_TRUE(RunToState(GS_PLAY, 5));
+    EXPECT_EQ(Level.Number, 1);
+    EXPECT_GT(reads.Count, 0);
+  }
+  // A restart with R: the same level without loading the theme.
+  ASSERT_TRUE(DropAt(0));
+  {
+    TThemeReads reads;
+    Tap(DIK_R);
+    EXPECT_EQ(GameState, GS_LEVEL_FADE_OUT);
+    ASSERT_TRUE(RunToState(GS_PLAY, 5));
+    EXPECT_EQ(Level.Number, 1);
+    EXPECT_EQ(reads.Count, 0);
+    EXPECT_EQ(PlacedCount, 0);
+  }
+  // Three levels solved; the second shows its big hint page until a click.
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(testing::Message() << "level " << n);
+    if (n == 2) {
+      ASSERT_EQ(GameState, GS_BIG_HINT);
+      Frame();
+      EXPECT_EQ(GameState, GS_BIG_HINT);
+      EXPECT_EQ(MenuLines[1].Text, "EVERY STEP ENDS IN ITS OWN WAY:");
+      PressButton(0, true);
+      Frame();
+      PressButton(0, false);
+      ASSERT_EQ(GameState, GS_PLAY);
+    }
+    ASSERT_EQ(Level.Number, n);
+    ASSERT_TRUE(BuildTower());
+    ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
+    if (n < 3)
+      ASSERT_TRUE(RunUntil([n] { return Level.Number == n + 1 && (GameState == GS_PLAY || GameState == GS_BIG_HINT); }, 10));
+  }
+  // The last level: the level-set-solved menu.
+  ASSERT_TRUE(RunToState(GS_LEAVE_FADE_OUT, 5));
+  EXPECT_TRUE(LevelsetSolved);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+  EXPECT_EQ(CurrentMenu, MENU_SET_SOLVED);
+  EXPECT_EQ(BuiltMenus, std::vector<std::uint8_t>{MENU_SET_SOLVED});
+  for (std::uint8_t s : {GS_ENTER_GAME, GS_LEVEL_LOAD, GS_LEVEL_FADE_IN, GS_BIG_HINT, GS_PLAY, GS_LEVEL_FADE_OUT,
+                         GS_LEAVE_FADE_OUT, GS_LEAVE_MENU, GS_LEAVE_FADE_IN})
+    EXPECT_TRUE(Visited.count(s)) << "state " << int(s);
+}
+
+TEST_F(LevelFlow, RInTheEndDelayAfterARecordReplaysWithTheNewRecordTower) {
+  StartAt("RUN", 1);
+  ASSERT_TRUE(BuildTower());
+  ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
+  ASSERT_TRUE(NewRecord);
+  ASSERT_NE(LevelEndTime, 0u);
+  Tap(DIK_R);
+  EXPECT_TRUE(ReplayRequested);
+  EXPECT_TRUE(ReplayNewRecord);
+  EXPECT_EQ(GameState, GS_LEVEL_FADE_OUT);
+  EXPECT_TRUE(FileExists(RecordFileName(1)));
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 3));
+  EXPECT_EQ(Level.Number, 1);  // replayed, not the next level
+  EXPECT_EQ(ModelStoneCount, 4);
+  EXPECT_TRUE(Level.ShowModelTower);
+}
+
+TEST_F(LevelFlow, EscapeLeavesOnlyWhileNoFadeRunsAndSavesAPendingRecord) {
+  // In the first frame of state 50 the fade is still 0: Escape leaves, and the frames that
+  // follow show the menu, not the new level with the old tower.
+  LevelsetIndex = 0;
+  Game.ScanLevels();
+  Level.Number = 1;
+  Game.StartGame();
+  Hold(DIK_ESCAPE);
+  Frame();
+  PressKey(DIK_ESCAPE, false);
+  EXPECT_EQ(GameState, GS_LEAVE_FADE_OUT);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+  EXPECT_EQ(CurrentMenu, MENU_LEVEL);
+
+  // During a fade Escape does nothing.
+  Game.StartGame();
+  Frame();
+  Frame();
+  ASSERT_GT(ScreenFade, 0);
+  Tap(DIK_ESCAPE);
+  EXPECT_EQ(GameState, GS_ENTER_GAME);
+  ASSERT_TRUE(RunToState(GS_PLAY));
+
+  // After a new record, Escape in the end delay saves it before leaving.
+  ASSERT_TRUE(BuildTower());
+  ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
+  ASSERT_TRUE(NewRecord);
+  ASSERT_FALSE(FileExists(RecordFileName(1)));
+  Tap(DIK_ESCAPE);
+  EXPECT_EQ(GameState, GS_LEAVE_FADE_OUT);
+  EXPECT_FALSE(NewRecord);
+  EXPECT_TRUE(FileExists(RecordFileName(1)));
+}
+
+TEST_F(LevelFlow, TheEndOfALevelRunsOnceEvenWhenEscapeComesInTheSameFrame) {
+  StartAt("RUN", 1);
+  ASSERT_TRUE(BuildTower());
+  ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
+  // Escape in the very frame in which the end delay runs out: the game leaves, it does not
+  // change level.
+  ASSERT_TRUE(RunUntil([] { return FrameTick + 16 > LevelEndTime; }, 4));
+  Tap(DIK_ESCAPE);
+  EXPECT_EQ(GameState, GS_LEAVE_FADE_OUT);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+  EXPECT_EQ(CurrentMenu, MENU_LEVEL);
+  EXPECT_EQ(BuiltMenus, std::vector<std::uint8_t>{MENU_LEVEL});
+}
+
+TEST_F(LevelFlow, TabNeverMakesAHeldBodyAfterAFailureNorOutsidePlay) {
+  // "Up High" with the exchange allowed.
+  TLevelPatch l = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
+  l.Set(level_label::Exchange, 1, "True").List(level_label::StoneList, {"1", "2", "1"});
+  TDataWriter(".").WriteLines("LEVELS\\SWAP\\1.LVL", l.Lines);
+  Sets.Add("SWAP");
+  StartAt("SWAP", 1);
+  ASSERT_TRUE(Level.ExchangeAllowed);
+  // Failed: the held stone is gone and TAB brings none back.
+  ASSERT_TRUE(DropAt(6));
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  ASSERT_EQ(HeldStoneBody, nullptr);
+  Hold(DIK_TAB);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(HeldStoneBody, nullptr);
+  PressKey(DIK_TAB, false);
+  // During the fade-in of the next attempt a stone hangs there, but TAB leaves it alone.
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 6));
+  const std::int8_t first = StoneSequence[1], second = StoneSequence[2];
+  ASSERT_NE(first, second);
+  Hold(DIK_TAB);
+  Frame();
+  PressKey(DIK_TAB, false);
+  EXPECT_EQ(StoneSequence[1], first);
+  EXPECT_EQ(StoneSequence[2], second);
+}
+
+TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
+  // FORMS has its own page 1 in English only, with one picture: a German player reads it.
+  Language = 1;
+  std::vector<std::string> read;
+  SetFileObserver([&](TFileQuery q, const std::string& p) {
+    if (q == TFileQuery::Read && p.find("BIGHINTS") != std::string::npos) read.push_back(p);
+  });
+  StartAt("FORMS", 1);
+  EXPECT_EQ(GameState, GS_BIG_HINT);
+  Frame();
+  Frame();
+  EXPECT_EQ(MenuLines[1].Text, "FILL THE OUTLINE.");
+  EXPECT_EQ(MenuLineCount, 4);
+  EXPECT_EQ(read, (std::vector<std::string>{"LEVELS\\FORMS\\BIGHINTS\\1.TXT", "LEVELS\\FORMS\\BIGHINTS\\1.H4G"}));
+  PressButton(1, true);
+  Frame();
+  PressButton(1, false);
+  EXPECT_EQ(GameState, GS_PLAY);
+  EXPECT_EQ(MenuLineCount, 9);
+  // The common page 1 has a German text block and a German picture.
+  read.clear();
+  LevelsetIndex = static_cast<std::uint8_t>(Sets.IndexOf("STANDARD"));
+  Level.BigHint = 1;
+  GameState = GS_BIG_HINT;
+  Frame();
+  EXPECT_EQ(MenuLines[1].Text, "JEDER SCHRITT ENDET ANDERS:");
+  EXPECT_EQ(read, (std::vector<std::string>{"INFOS\\BIGHINTS\\1.TXT", "INFOS\\BIGHINTS\\1-1.H4G"}));
+  SetFileObserver(nullptr);
+  // A page that exists nowhere: state 25 lasts one frame.
+  Level.BigHint = 2;
+  GameState = GS_BIG_HINT;
+  Frame();
+  EXPECT_EQ(GameState, GS_PLAY);
+  EXPECT_EQ(Level.BigHint, 0);
+}
+
+// Each sample level's solution tower, put together at rest on the level's own physics
+// (materials, gravity, sockle), must pass the level's stability rule: calm for 0.3 s, then
+// 5.9 s of timer.
+TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
+  struct TStone {
+    int kind;
+    float x, y;
+  };
+  struct Case {
+    const char* set;
+    int level;
+    std::vector<TStone> tower;
+  } cases[] = {
+      {"STANDARD", 0, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"STANDARD", 1, {{1, 0, 0.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}}},
+      // Speed limit 0.05, between the height marks and inside the side marks.
+      {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
+      {"DUNE", 1, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"FORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
+      {"FORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
+  };
+  Sets.Add("DUNE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.set << " " << c.level);
+    StartAt(c.set, c.level);
+    if (GameState == GS_BIG_HINT) {
+      PressButton(0, true);
+      Frame();
+      PressButton(0, false);
+    }
+    ASSERT_EQ(GameState, GS_PLAY);
+    Tutorial.Active = false;  // the goals of the level file
+    HeldStoneBody.reset();
+    NextStoneAllowed = false;
+    NextStoneFade = -100;
+    for (const TStone& s : c.tower) {
+      ++PlacedCount;
+      StoneSequence[PlacedCount] = static_cast<std::int8_t>(s.kind);
+      TD3DXMatrix m;
+      D3DXMatrixTranslation(&m, s.x, s.y + 0.002f, 0);
+      auto body = std::make_unique<TKRBody>(PhysicsWorld->GetHandle(), KindCollisions[s.kind]->GetCollision());
+      body->SetEvent(GravityEvent.get());
+      body->SetMassMatrix(KindMass[s.kind], KindMass[s.kind], KindMass[s.kind], KindMass[s.kind]);
+      body->SetMatrix(m);
+      body->SetAutoFreeze(false);
+      body->SetMaterialGroupID(StoneMaterial->GetGroupID());
+      StoneBodies[PlacedCount] = std::move(body);
+    }
+    if (Level.IsTemplateLevel) ASSERT_EQ(PlacedCount, ModelStoneCount);
+    float worst = 0;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          if (PlacedCount > 0 && StableTime > 0) worst = std::max(worst, MaxStoneSpeed);
+          return LevelSolved || FailedStone != 0;
+        },
+        12));
+    EXPECT_TRUE(LevelSolved) << "speed limit " << Level.SpeedLimit << ", fastest stone " << MaxStoneSpeed
+                             << ", height " << TowerHeight;
+    EXPECT_EQ(FailedStone, 0) << "reason " << int(FailReason);
+    EXPECT_LE(worst, Level.SpeedLimit);
+    Tap(DIK_ESCAPE);
+    ASSERT_TRUE(RunToState(GS_MENU, 5));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Template levels: the cell tables of the sample stone shapes (StSil.txt) and the levelset FORMS
+// with a silhouette level (fill the outline) and a model-tower level (copy the ghost tower; a
+// stone outside its outline fails at once), each with its template file.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/level_patch.h"
+#include "tools/mkdata/mk_3ds.h"
+#include "tools/mkdata/mkdata.h"
+
+namespace {
+
+using TCells = std::vector<std::array<int, 2>>;
+
+// The unit cells of each sample shape in its own x-y plane, the stone's origin in cell (0, 0)
+// (the sample meshes are built from the same cells).
+TCells ShapeCells(int shape) {
+  switch (shape) {
+    case SHAPE_BAR: return {{-1, 0}, {0, 0}, {1, 0}};
+    case SHAPE_L: return {{0, 0}, {1, 0}, {0, 1}};
+    case SHAPE_T: return {{-1, 0}, {0, 0}, {1, 0}, {0, 1}};
+    default: return {{0, 0}};  // box, and the upright cylinder seen from the front
+  }
+}
+
+// A cell turned into orientation o: the stone's x axis along +x, -y, -x, +y.
+std::array<int, 2> Turned(const std::array<int, 2>& c, int o) {
+  switch (o) {
+    case 1: return {c[1], -c[0]};
+    case 2: return {-c[0], -c[1]};
+    case 3: return {-c[1], c[0]};
+    default: return c;
+  }
+}
+
+std::string F(float v) {
+  std::string s = std::to_string(v);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+struct TModelStone {
+  int Shape;
+  float X, Y;
+};
+
+// A template file: the record part (height, count, score, holder, the stones' shape ids and
+// matrices, the sockle's), then the grid: first and last column + 16, highest and lowest row,
+// and a cell per column from the lowest row up.
+std::vector<std::string> TemplateLines(const std::vector<TModelStone>& stones, int minX, int maxX, int minY, int maxY,
+                                       const std::vector<std::array<int, 2>>& holes) {
+  std::vector<std::string> out = {"3", std::to_string(stones.size()), "0", "TEMPLATE", std::to_string(stones.size())};
+  for (const TModelStone& s : stones) out.push_back(std::to_string(s.Shape));
+  auto matrix = [&](float x, float y) {
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    for (float v : m) out.push_back(F(v));
+  };
+  for (const TModelStone& s : stones) matrix(s.X, s.Y);
+  matrix(0, 0);
+  out.push_back("Grid: first and last column + 16, highest and lowest row");
+  out.push_back(std::to_string(minX + 16));
+  out.push_back(std::to_string(maxX + 16));
+  out.push_back(std::to_string(maxY));
+  out.push_back(std::to_string(minY));
+  out.push_back("Cells, column by column from the lowest row up");
+  for (int x = minX; x <= maxX; ++x)
+    for (int y = minY; y <= maxY; ++y) {
+      bool hole = false;
+      for (const auto& h : holes) hole = hole || (h[0] == x && h[1] == y);
+      out.push_back(hole ? "0" : "1");
+    }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SilhouetteCellLines() {
+  std::vector<std::string> out = {"Silhouette cells of the stone shapes", std::to_string(SAMPLE_STONE_SHAPES)};
+  for (int s = 1; s <= SAMPLE_STONE_SHAPES; ++s) {
+    const TCells cells = ShapeCells(s);
+    out.push_back("Shape " + std::to_string(s));
+    out.push_back(std::to_string(cells.size()));
+    out.push_back("Half width and height x 2, per orientation");
+    for (int i = 0; i < 8; ++i) out.push_back("1");  // every sample cell is one unit: halves of 0.5
+    for (int o = 0; o < 4; ++o) {
+      out.push_back("Orientation " + std::to_string(o));
+      // Stored + 5; one more because the half size of 0.5 is taken off the position.
+      for (const auto& c : cells) {
+        const auto t = Turned(c, o);
+        out.push_back(std::to_string(t[0] + 6));
+        out.push_back(std::to_string(t[1] + 6));
+      }
+    }
+  }
+  return out;
+}
+
+void WriteTemplateLevels(TDataWriter& w) {
+  using namespace level_label;
+  w.WriteLines("StSil.txt", SilhouetteCellLines());
+
+  // 1: a gate of two bars and two boxes; the outline leaves the hole under the lintel free.
+  TLevelPatch gate = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
+  gate.Set(Title, 1, Capitals("The Gate"))
+      .Set(Title, 2, Capitals("Das Tor"))
+      .Set(Theme, 5, "CALM")
+      .Set(Options, 6, "1")
+      .List(StoneList, {"2", "1", "1", "2"})
+      .List(StartMessages, Capitals(std::vector<std::string>{"Fill the outline;with the stones you get.;;0", "F\xFClle den Umriss;mit den Steinen, die du bekommst.;;0"}))
+      .List(SolvedMessages, Capitals(std::vector<std::string>{"A perfect fit!;;;0", "Passt genau!;;;0"}));
+  w.WriteLines("LEVELS\\FORMS\\1.LVL", gate.Lines);
+  w.WriteLines("LEVELS\\FORMS\\TGR\\1.RTG",
+               TemplateLines({{SHAPE_BAR, 0, 0.5f}, {SHAPE_BOX, -1, 1.5f}, {SHAPE_BOX, 1, 1.5f}, {SHAPE_BAR, 0, 2.5f}},
+                             -1, 1, 0, 2, {{0, 1}}));
+
+  // 2: copy the ghost tower; a stone outside its outline fails the attempt at once. Its big hint
+  // page 2 exists nowhere: the page is skipped.
+  TLevelPatch model = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
+  model.Set(Title, 1, Capitals("The Model"))
+      .Set(Title, 2, Capitals("Das Vorbild"))
+      .Set(Theme, 5, "NOSUCHMUSIC")  // plays the default music
+      .Set(ModelOptions, 2, "True")
+      .Set(ModelOptions, 3, "True")
+      .Set(Options, 6, "2")
+      .List(StoneList, {"2", "1", "2"})
+      .List(StartMessages, Capitals(std::vector<std::string>{"Copy the ghost tower.;;;0", "Baue den Geisterturm nach.;;;0"}))
+      .List(SolvedMessages, Capitals(std::vector<std::string>{"Just like the model!;;;0", "Genau wie das Vorbild!;;;0"}));
+  w.WriteLines("LEVELS\\FORMS\\2.LVL", model.Lines);
+  w.WriteLines("LEVELS\\FORMS\\TGR\\2.RTG",
+               TemplateLines({{SHAPE_BAR, 0, 0.5f}, {SHAPE_BOX, 0, 1.5f}, {SHAPE_BAR, 0, 2.5f}}, -1, 1, 0, 2,
+                             {{-1, 1}, {1, 1}}));
+  w.MakeDir("LEVELS\\FORMS\\HISCORE");
+}
