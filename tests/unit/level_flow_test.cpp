@@ -93,6 +93,14 @@ class LevelFlow : public EngineTest {
     LevelParams = TLevelParams{};
     Tutorial = TTutorialState{};
     BestScores = {};
+    BestHeights = {};  // no records but those the test's own data holds
+    BestStoneCounts = {};
+    OnlyDefaultGraphics = false;  // the levels' own look, whatever a settings test read last
+    TowerHeight = TowerLeft = TowerRight = 0;  // a tutorial's first goals are set from these
+    PlacedCount = 0;
+    FailedStone = 0;
+    LevelSolved = NewRecord = false;
+    FireworkOn = LevelsetSolved = ReplayRequested = ReplayNewRecord = FailZoomOut = false;
     BuiltMenus.clear();
     MenuHooks.BuildMenu = RecordBuildMenu;
     FrameTick = 100000;
