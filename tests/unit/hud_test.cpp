@@ -12,6 +12,7 @@ class Hud : public TPlayFixture {
   TMenu HudMenu;
   void SetUp() override {
     TPlayFixture::SetUp();
+    delete Menu;  // the heap menu another test may have left
     Menu = &HudMenu;
     LanguageCount = 2;
     Language = 0;

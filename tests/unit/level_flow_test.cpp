@@ -83,6 +83,7 @@ class LevelFlow : public EngineTest {
     SoundOn = true;
     MusicChoice = 0;
     SkyBox = new TSkyBox();
+    delete Menu;  // a fresh menu, not one another test left
     Menu = new TMenu();
     LanguageCount = 2;
     Language = 0;
