@@ -3,7 +3,10 @@
 // Per frame: the CPU time of the thread that issues the passes, and the whole frame with the
 // driver's work (glFinish) and the present; with and without the distortion and the shadows.
 // Needs a display (run under xvfb-run without one) and the sample data beside the program.
+// At the end: the process's peak resident memory over the whole run (the level loaded with its
+// theme, sounds and physics world, and every frame drawn).
 #include <GL/gl.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -100,6 +103,9 @@ int main() {
   Measure(scene, "without distortion and shadows", false, false);
   std::printf("  (CPU ms: the issuing thread's CPU time for the passes; passes ms: their wall time;\n"
               "   frame ms: with the driver finishing the frame and the present.)\n");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("  peak resident memory: %.1f MB (target below 120 MB for a played level)\n", usage.ru_maxrss / 1024.0);
   scene.Close();
   TLevelScene::LoseTarget();
   delete e;

@@ -66,6 +66,8 @@ void Run() {
   std::printf("Full load of each sample level with its theme, ms:\n");
   std::printf("  %-24s %9s %9s\n", "level", "cold", "warm");
   bool fixed = true;
+  double warmSum = 0, warmMax = 0;
+  int loaded = 0;
   for (int s = 0; s < g_sets.Count(); ++s) {
     std::vector<int> numbers;
     for (const std::string& f : FindFiles("LEVELS\\" + g_sets[s] + "\\*.LVL")) numbers.push_back(std::stoi(f));
@@ -77,6 +79,9 @@ void Run() {
         fixed = false;
         double warm = 0;
         for (int r = 0; r < kWarmRepeats; ++r) warm += LoadOnce(s, n, false);
+        warmSum += warm / kWarmRepeats;
+        warmMax = std::max(warmMax, warm / kWarmRepeats);
+        ++loaded;
         std::printf("  %-24s %9.3f %9.3f\n", ("LEVELS\\" + g_sets[s] + "\\" + std::to_string(n) + ".LVL").c_str(), cold,
                     warm / kWarmRepeats);
       } catch (const std::exception& e) {
@@ -84,6 +89,9 @@ void Run() {
       }
     }
   }
+  if (loaded > 0)
+    std::printf("  warm: mean %.3f ms, slowest %.3f ms over %d levels (target below 15 ms)\n", warmSum / loaded, warmMax,
+                loaded);
 }
 
 void OnRender() {

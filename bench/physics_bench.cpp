@@ -154,7 +154,7 @@ int main() {
   std::printf("  tower at rest: sideways drift %.3f m in 10 s, fastest stone in the last second %.3f m/s\n", drift,
               lastSpeed);
   std::printf("  bare Bullet: %.3f ms per step (top stone at %.3f)\n", bare, bareTop);
-  std::printf("  overhead ratio: %.3f (target <= 1.15); step under 1 ms: %s\n", wrapped / bare,
+  std::printf("  overhead ratio: %.3f (target <= 1.0); step under 1 ms: %s\n", wrapped / bare,
               wrapped < 1.0 ? "yes" : "no");
   return 0;
 }

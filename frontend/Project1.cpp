@@ -17,6 +17,7 @@
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_app.h"
+#include "ui/u_MenuHooks.h"
 #include "platform/vcl/vcl_files.h"
 #include "platform/win32/win32.h"
 
@@ -41,6 +42,17 @@ void LayOutPlayerLine() {
   Menu->LayoutItemsX("11-11,");
   Menu->LayoutItemsY(Levelsets && Levelsets->Count() < 2 ? "11480," : "11520,");
   Menu->DefineItems("111-A0104,");
+}
+
+// The front-end routines the game play reaches through the menu hooks.
+void InstallMenuHooks() {
+  MenuHooks.BuildMenu = [](std::uint8_t menu) {
+    CurrentMenu = menu;
+    MenuText->BuildMenu(true);
+  };
+  MenuHooks.PlayMenuMusic = [] { Menu->PlayMenuMusic(); };
+  MenuHooks.HandleEscape = [] { Menu->HandleEscape(); };
+  MenuHooks.UpdateHover = [] { Menu->UpdateHover(); };
 }
 
 }  // namespace
@@ -100,6 +112,7 @@ void ProgramMain(int argc, char** argv) {
   MainGame = new TMainGame();
   MenuText = new TMenuText();
   Cursor = new TCursor();
+  InstallMenuHooks();
 
   // 3.-6. Desktop, display defaults, start-up checks and settings.
   DesktopWidth = static_cast<std::uint16_t>(GetSystemMetrics(SM_CXSCREEN));

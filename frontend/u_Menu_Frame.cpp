@@ -1,6 +1,169 @@
+// The menu frame: keys, the drawing order by background transition, hover and click; Escape and
+// the frame-rate keys; the cursor picture and CURSOR.TXT.
+#include <charconv>
+#include <string>
+
+#include "engine/u_Cursor.h"
+#include "engine/u_Effects.h"
+#include "engine/u_Encrypt.h"
+#include "engine/u_error.h"
+#include "engine/vx_engine.h"
+#include "frontend/u_MenuText.h"
 #include "frontend/u_Menu_internal.h"
+#include "game/u_MainGame.h"
+#include "platform/dinput8/dinput8.h"
+#include "platform/vcl/vcl_files.h"
 
-// ---- Frames and layout of the menu system; their bodies come with the menu screens ----
+namespace {
 
-void TMenu::RunLoadingFrame() {}
-void TMenu::RunMenuFrame() {}
+void DrawBackground() {
+  Engine->Sprites->DrawScaled(0, 0, static_cast<float>(Engine->Width), static_cast<float>(Engine->Height),
+                              BackgroundTexture, false, 0xFFFFFFFFu);
+}
+
+void DrawCursor() { Cursor->Draw(Mouse.HotSpotX, Mouse.HotSpotY, ScaleX, Mouse.Tint); }
+
+bool HasMenuPictures() { return CurrentMenu == MENU_MAIN || CurrentMenu == MENU_LEVEL; }
+
+}  // namespace
+
+void TMenu::HandleEscape() {
+  TVXInputEngine* input = Engine ? Engine->Input : nullptr;
+  if (input) {
+    const bool shift = input->KeyDown(DIK_LSHIFT) || input->KeyDown(DIK_RSHIFT);
+    if (!shift)
+      ShowFps = false;
+    else if (input->KeyDown(DIK_I))
+      ShowFps = true;
+  }
+  if (!KeyHit[DIK_ESCAPE]) return;
+  switch (CurrentMenu) {
+    case MENU_LANGUAGE:
+      return;
+    case MENU_SET_SOLVED:
+      if (MusicChoice > 0) PlayMenuMusic();
+      break;
+    case MENU_INFO:
+      // Only the manual waits for its "OK" on the way into a game; the main menu marks that way
+      // before the player chooses, so the credits do not wait for it.
+      if (ManualBeforeStart && InfoKind == INFO_MANUAL) return;
+      InfoKind = 0;
+      InfoPage = 0;
+      break;
+    case MENU_LEVEL:
+      ChangeMenuBackground = true;
+      if (NameEntryActive) {
+        NameEntryActive = false;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  PreviousMenu = CurrentMenu;
+  ClickedLineFont = 0;
+  if (CurrentMenu != MENU_MAIN) {
+    CurrentMenu = MENU_MAIN;
+    MenuText->BuildMenu(true);
+  }
+}
+
+void TMenu::RunMenuFrame() {
+  PollKeyEdges();
+  HandleEscape();
+  TVXSpriteEngine* sprites = Engine->Sprites;
+  sprites->BeginDraw();
+  if (EffectType == 0) {
+    DrawBackground();
+    DrawHighlightBox();
+    DrawItems();
+    if (HasMenuPictures()) DrawMenuPictures();
+    if (ShowHelpLines) DrawHelpLines();
+    DrawCursor();
+    sprites->EndDraw();
+    UpdateHover();
+    HandleClick();
+    if (ShowFps) DrawFps();
+  } else if (EffectType == 4) {
+    DrawBackground();
+    DrawHighlightBox();
+    DrawItems();
+    if (ShowHelpLines) DrawHelpLines();
+    if (HasMenuPictures()) DrawMenuPictures();
+    Effects->Render(255, true, true);
+    DrawCursor();
+    sprites->EndDraw();
+    UpdateHover();
+  } else {
+    Effects->Render(0, true, true);
+    if (EffectType == 0) {
+      if (MenuTransition.SecondType != 0)
+        Effects->StartTransition("X", MenuTransition.SecondType, MenuTransition.SecondDuration, 0, false);
+      DrawBackground();
+    }
+    DrawCursor();
+    sprites->EndDraw();
+  }
+}
+
+// ---- The cursor ----
+
+bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string& Error) {
+  auto number = [&Lines, &Error](int line, std::int64_t lo, std::int64_t hi, std::int64_t& v) {
+    if (line >= Lines.Count()) {
+      Error = "line " + std::to_string(line) + " is missing";
+      return false;
+    }
+    const std::string& s = Lines[line];
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (b != e && *b == '+') ++b;
+    auto r = std::from_chars(b, e, v);
+    if (r.ec != std::errc() || r.ptr != e) {
+      Error = "line " + std::to_string(line) + " is not an integer";
+      return false;
+    }
+    if (v < lo || v > hi) {
+      Error = "line " + std::to_string(line) + ": " + std::to_string(v) + " lies outside " + std::to_string(lo) +
+              ".." + std::to_string(hi);
+      return false;
+    }
+    return true;
+  };
+  std::int64_t x = 0, y = 0, tint = 0;
+  if (!number(0, -128, 127, x) || !number(1, -128, 127, y) || !number(2, 0, 4294967295LL, tint)) return false;
+  Out.HotSpotX = static_cast<std::int8_t>(x);
+  Out.HotSpotY = static_cast<std::int8_t>(y);
+  Out.Tint = static_cast<std::uint32_t>(tint);
+  return true;
+}
+
+void TMenu::LoadCursor() {
+  if (FileExists("GRAPHICS\\CURSOR.H4P")) {
+    try {
+      LoadTexture("GRAPHICS\\CURSOR.H4P", 0, 1, CursorTexture, 1, AssetKeyBase, false, true);
+    } catch (const Exception& e) {
+      ReportError(std::string("GRAPHICS\\CURSOR.H4P: ") + e.what());
+    }
+  }
+  Mouse.HotSpotX = 0;
+  Mouse.HotSpotY = 0;
+  Mouse.Tint = 0xFFFFFFFFu;
+  if (!FileExists("CURSOR.TXT")) return;
+  TStringList lines;
+  std::string error;
+  try {
+    Encrypt->LoadStringList("CURSOR.TXT", 1, lines, AssetKeyBase, false, true);
+  } catch (const Exception& e) {
+    error = e.what();
+  }
+  // A damaged file leaves the cursor at the mouse position, untinted, as a missing one does.
+  TMouseState read = Mouse;
+  if (error.empty() && ReadCursorSettings(lines, read, error)) {
+    Mouse.HotSpotX = read.HotSpotX;
+    Mouse.HotSpotY = read.HotSpotY;
+    Mouse.Tint = read.Tint;
+  } else {
+    ReportError("CURSOR.TXT: " + error + "; the cursor is drawn at the mouse position, untinted");
+  }
+}

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kSettingsFile = "FIRSTINT.CFG";
+const char* const kSettingsFile = SETTINGS_FILE;
 
 
 // The line as an integer in lo..hi, or def when it is missing, not a number or out of range.
@@ -161,8 +161,12 @@ void TMenu::InitDefaults() {
   SoundOn = SoundAvailable;
   ShowHelpLines = true;
   TextShadow = TTextShadow{false, 2, 2, 1};
-  const std::uint32_t hintColors[4] = {0, 0xFF0000, 0xFFFF00, 0xFF00FF};
-  for (int i = 1; i <= 3; ++i) HelpLines[i] = THint{0, hintColors[i], -4};
+  HelpLines = THint{};
+  HelpLines.Style = 0;
+  HelpLines.Spacing = -4;
+  HelpLines.Color[1] = 0xFF0000;
+  HelpLines.Color[2] = 0xFFFF00;
+  HelpLines.Color[3] = 0xFF00FF;
   const TTextStyle styles[6] = {
       {0, 255, 140, 250, 850, 1250, 0x00FF00, 0x00FFFF, true},
       {170, 255, 140, 250, 650, 650, 0xCC9900, 0xFFFF00, false},

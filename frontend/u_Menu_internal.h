@@ -3,3 +3,27 @@
 #include "engine/u_helperfunctions.h"
 #include "game/u_Variables.h"
 #include "ui/u_Menu_internal.h"
+
+// The settings file; its existence marks a program that was started before.
+constexpr const char* SETTINGS_FILE = "FIRSTINT.CFG";
+
+// Plays a sound slot with the flags every sound effect uses, while sound is on.
+void PlaySound(std::int32_t Slot);
+
+// One step of the loading sequence, run in the frame in which LoadProgress becomes Progress.
+struct TLoadingStep {
+  std::uint8_t Progress;
+  const char* Name;
+  void (*Run)();
+};
+extern const TLoadingStep LoadingSteps[];
+extern const int LoadingStepCount;
+
+// The line is under the mouse: its text rectangle (less the font's letter spacing at the right)
+// or its hit rectangle, bounds included.
+bool LineUnderMouse(const TLine& Line, std::int32_t MX, std::int32_t MY);
+// One click's option step: to the previous option or the next, with or without wrapping.
+void StepOption(TLine& Line, bool Previous);
+// Reads CURSOR.TXT's lines (hot spot x, y, tint); false with Error when a line is missing, not
+// an integer or out of its range.
+bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string& Error);

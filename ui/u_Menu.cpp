@@ -30,7 +30,7 @@ std::uint8_t LastExitScreenSeconds = 5;
 bool HoldLastExitScreen = false;
 std::uint8_t LoadProgress = 0;
 TFontSet FontState;
-THint HelpLines[4];
+THint HelpLines;
 TTextStyle TextStyles[6];
 
 bool ParseInt(const std::string& s, long& value) {

@@ -30,11 +30,21 @@ struct TTextShadow {
   std::int32_t AlphaDivisor = 1;
 };
 
-// One of the three help lines under a menu.
+// The help lines under a menu: up to three texts (lines 1..3, line 3 the bottom one) with their
+// layout, colour and fade.
 struct THint {
-  std::uint8_t Style = 0;
-  std::uint32_t Color = 0;
-  std::int32_t Spacing = 0;
+  std::string Texts[4];
+  std::int32_t X[4] = {};          // screen x of each line's left edge
+  std::int32_t Y[4] = {};          // screen y of each line's top
+  std::int32_t Width[4] = {};      // laid-out text width, screen pixels
+  std::uint16_t Height[4] = {};    // text height, screen pixels
+  std::uint16_t TextLength[4] = {};  // characters laid out; 0: nothing to draw
+  std::uint8_t Font[4] = {};
+  std::uint32_t Color[4] = {};     // 0x00RRGGBB; the alpha is added when drawing
+  std::int32_t Spacing = 0;        // extra design pixels between two letters, all three lines
+  float Visibility = 0;            // drawn while above 0; the alpha while the help style fades
+  std::uint8_t Style = 0;          // text style of the help lines
+  std::uint8_t SourceLine = 0;     // the menu line whose help is shown, 0 = none
 };
 
 // One line of a menu screen or of the head-up display.
@@ -101,6 +111,17 @@ constexpr std::uint8_t MENU_SET_SOLVED = 90;  // the level set is solved
 constexpr std::uint8_t MENU_LANGUAGE = 98;    // language choice
 constexpr std::uint8_t MENU_QUIT = 99;        // quit question
 
+// The sound slots as the loading sequence fills them: slot n + 2 holds SOUNDS\S<n>.H4V, slot 1
+// SOUNDS\X.H4V (else S0); a level set may replace slots 5 and up with its own. Every sound is
+// played with the flags SOUND_PLAY_FLAGS (sounds overlap). The menus use slots 1 to 5 (5: the
+// language choice after the loading, exit picture 3); the play's slots 5 to 17 are named with
+// the game (game/u_MainGame.h).
+constexpr unsigned long SOUND_PLAY_FLAGS = 0x4080;
+constexpr std::int32_t SOUND_SLOT_SPARE = 1;   // nothing plays it; stopped with the others
+constexpr std::int32_t SOUND_MENU_HOVER = 2;   // the mouse comes onto a menu button
+constexpr std::int32_t SOUND_MENU_CLICK = 3;   // a menu button is clicked; exit pictures 1 and 2
+constexpr std::int32_t SOUND_MENU_GREYED = 4;  // a greyed menu line is clicked
+
 class TMenu {
  public:
   TMenu() = default;
@@ -140,6 +161,21 @@ class TMenu {
   void LayoutItemsY(const std::string& Layout);
   void DefineItems(const std::string& Layout);
   void SetWrapItems(const std::string& Layout);
+
+  // The help lines: emptied and stacked at the bottom; placed by a layout string ("1-2,": line,
+  // alignment, font); drawn inside the caller's sprite batch.
+  void ResetHelpLines();
+  void LayoutHelpLines(const std::string& Layout);
+  void DrawHelpLines();
+
+  // Front end: the sound slots and the menu music (loading sequence), the cursor, Escape and
+  // the frame-rate keys, hover and click.
+  void LoadSounds(bool WithSlot1);
+  void PlayMenuMusic();
+  void LoadCursor();
+  void HandleEscape();
+  void UpdateHover();
+  void HandleClick();
 
   // Drawing the menu state, inside the caller's sprite batch (DrawFps: after it, engine font).
   void DrawItems();
@@ -209,5 +245,5 @@ inline auto& FontScalePercent = FontState.FontScalePercent;
 inline auto& FontScaleX = FontState.FontScaleX;
 inline auto& FontScaleY = FontState.FontScaleY;
 inline auto& TextShadow = FontState.TextShadow;
-extern THint HelpLines[4];       // 1..3
+extern THint HelpLines;
 extern TTextStyle TextStyles[6];

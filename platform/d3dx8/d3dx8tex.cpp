@@ -63,16 +63,17 @@ HRESULT Info(const void* data, UINT size, D3DXIMAGE_INFO* info) {
   return D3D_OK;
 }
 
-// Copies RGBA rows into a locked level as A8R8G8B8 or X8R8G8B8 (bytes B, G, R, A).
+// Copies RGBA rows into a locked level as A8R8G8B8 or X8R8G8B8 (bytes B, G, R, A): a texel at a
+// time, red and blue swapped.
 void Store(const std::vector<stbi_uc>& rgba, UINT w, UINT h, bool opaque, const D3DLOCKED_RECT& lr) {
+  const std::uint32_t fill = opaque ? 0xFF000000u : 0;
   for (UINT y = 0; y < h; ++y) {
     BYTE* row = static_cast<BYTE*>(lr.pBits) + std::size_t(y) * static_cast<std::size_t>(lr.Pitch);
     const stbi_uc* src = rgba.data() + std::size_t(y) * w * 4;
     for (UINT x = 0; x < w; ++x) {
-      row[x * 4 + 0] = src[x * 4 + 2];
-      row[x * 4 + 1] = src[x * 4 + 1];
-      row[x * 4 + 2] = src[x * 4 + 0];
-      row[x * 4 + 3] = opaque ? 255 : src[x * 4 + 3];
+      const std::uint32_t v = std::uint32_t(src[x * 4]) << 16 | std::uint32_t(src[x * 4 + 1]) << 8 | src[x * 4 + 2] |
+                              std::uint32_t(src[x * 4 + 3]) << 24 | fill;
+      std::memcpy(row + x * 4, &v, 4);
     }
   }
 }
@@ -81,6 +82,24 @@ bool Resize(const std::vector<stbi_uc>& in, UINT iw, UINT ih, std::vector<stbi_u
   out.assign(std::size_t(ow) * oh * 4, 0);
   return stbir_resize_uint8(in.data(), static_cast<int>(iw), static_cast<int>(ih), 0, out.data(), static_cast<int>(ow),
                             static_cast<int>(oh), 0, 4) != 0;
+}
+
+// The next mip level below a w x h one: each texel the rounded mean of the 2 x 2 texels it
+// covers (2 x 1 or 1 x 2 where a side is already 1), the box filter mip chains are made with. A
+// level with a side of odd length above 1 has no such halving and goes through the resampler.
+bool HalveLevel(const std::vector<stbi_uc>& in, UINT w, UINT h, std::vector<stbi_uc>& out, UINT nw, UINT nh) {
+  if ((w > 1 && w % 2) || (h > 1 && h % 2)) return Resize(in, w, h, out, nw, nh);
+  out.resize(std::size_t(nw) * nh * 4);
+  // A side of length 1 takes its one texel twice.
+  const std::size_t dx = w > 1 ? 4 : 0, dy = h > 1 ? std::size_t(w) * 4 : 0;
+  for (UINT y = 0; y < nh; ++y) {
+    const stbi_uc* src = in.data() + std::size_t(y) * 2 * dy;
+    stbi_uc* dst = out.data() + std::size_t(y) * nw * 4;
+    for (UINT x = 0; x < nw; ++x, src += 2 * dx, dst += 4)
+      for (std::size_t c = 0; c < 4; ++c)
+        dst[c] = static_cast<stbi_uc>((src[c] + src[c + dx] + src[c + dy] + src[c + dx + dy] + 2u) >> 2);
+  }
+  return true;
 }
 
 }  // namespace
@@ -145,7 +164,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
     if (level > 0) {
       UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
       std::vector<stbi_uc> smaller;
-      if (!Resize(rgba, lw, lh, smaller, nw, nh)) {
+      if (!HalveLevel(rgba, lw, lh, smaller, nw, nh)) {
         tex->Release();
         return E_OUTOFMEMORY;
       }

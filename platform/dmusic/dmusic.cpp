@@ -74,6 +74,45 @@ bool WaveChunksFit(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// Plain PCM (8-bit unsigned or 16-bit signed little-endian, mono or stereo) at any rate,
+// converted to the mixer's stereo 16-bit at MIX_RATE: a mono sample goes to both sides, an
+// 8-bit one is widened, and the rate is changed by straight-line interpolation between the
+// source frames - a few operations a frame where the general converter filters every frame.
+// False for any other format.
+bool ConvertPlainPcm(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 len, TMixSample& out) {
+  const bool wide = spec.format == AUDIO_S16LSB, narrow = spec.format == AUDIO_U8;
+  if ((!wide && !narrow) || (spec.channels != 1 && spec.channels != 2) || spec.freq <= 0) return false;
+  const std::size_t channels = spec.channels, bytes = wide ? 2 : 1;
+  const std::size_t frames = len / (channels * bytes);
+  // the source as stereo 16-bit
+  std::vector<std::int16_t> src(frames * 2);
+  for (std::size_t i = 0; i < frames * channels; ++i) {
+    const std::int16_t v = wide ? static_cast<std::int16_t>(static_cast<Uint16>(buf[i * 2] | buf[i * 2 + 1] << 8))
+                                : static_cast<std::int16_t>((buf[i] - 128) * 256);
+    if (channels == 2) src[i] = v;
+    else src[i * 2] = src[i * 2 + 1] = v;
+  }
+  const std::uint64_t rate = static_cast<std::uint64_t>(spec.freq);
+  if (rate == MIX_RATE) {
+    out.Frames = std::move(src);
+    return true;
+  }
+  const std::size_t outFrames = static_cast<std::size_t>(frames * static_cast<std::uint64_t>(MIX_RATE) / rate);
+  out.Frames.resize(outFrames * 2);
+  // The position in the source in frames, with 32 fraction bits.
+  const std::uint64_t step = (rate << 32) / MIX_RATE;
+  std::uint64_t pos = 0;
+  for (std::size_t i = 0; i < outFrames; ++i, pos += step) {
+    const std::size_t a = std::min(static_cast<std::size_t>(pos >> 32), frames - 1), b = std::min(a + 1, frames - 1);
+    const std::int64_t t = static_cast<std::int64_t>((pos & 0xFFFFFFFFu) >> 16);  // 0 .. 65535
+    for (std::size_t side = 0; side < 2; ++side) {
+      const std::int64_t sa = src[a * 2 + side], sb = src[b * 2 + side];
+      out.Frames[i * 2 + side] = static_cast<std::int16_t>(sa + (((sb - sa) * t) >> 16));
+    }
+  }
+  return true;
+}
+
 // A WAV file in any format SDL reads, converted to the mixer's format.
 bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
   if (size > INT32_MAX || !WaveChunksFit(data, size)) return false;
@@ -83,6 +122,10 @@ bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
   Uint8* buf = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
+  if (ConvertPlainPcm(spec, buf, len, out)) {
+    SDL_FreeWAV(buf);
+    return true;
+  }
   SDL_AudioCVT cvt;
   bool ok = false;
   if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, MIX_RATE) >= 0) {

@@ -149,7 +149,7 @@ class TBuffer final : public IDirectSoundBuffer8 {
   HRESULT GetCurrentPosition(DWORD* play, DWORD* write) override {
     if (bus_) return DSERR_INVALIDCALL;
     TMixLock lock;
-    DWORD p = static_cast<DWORD>((pos_ >> 32) * fmt_.nBlockAlign);
+    DWORD p = frames_ == 0 ? 0 : static_cast<DWORD>(((pos_ >> 32) % frames_) * fmt_.nBlockAlign);
     if (play) *play = p;
     if (write) *write = p;
     return DS_OK;
@@ -214,6 +214,17 @@ class TBuffer final : public IDirectSoundBuffer8 {
       acc[2 * i] += g * (l0 + (l1 - l0) * frac);
       acc[2 * i + 1] += g * (r0 + (r1 - r0) * frac);
       pos_ += step_;
+      // A position is always inside the buffer: a pull that ends at the buffer's end leaves a
+      // looping buffer at its start and a one-shot buffer stopped, not at the size itself.
+      if ((pos_ >> 32) >= frames_) {
+        if (looping_) {
+          pos_ -= static_cast<std::uint64_t>(frames_) << 32;
+        } else {
+          playing_ = false;
+          pos_ = 0;
+          return;
+        }
+      }
     }
   }
 

@@ -235,6 +235,11 @@ std::string GetCurrentDir() {
 }
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
+  // As on Windows, a mask ending in ".*" also takes names without an extension ("*.*" takes
+  // every name).
+  if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos &&
+      MatchesMask(name, mask.substr(0, mask.size() - 2)))
+    return true;
   // iterative wildcard match with backtracking on the last '*'
   std::size_t n = 0, m = 0, star = std::string::npos, mark = 0;
   auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };

@@ -1028,6 +1028,8 @@ void LogicalViewport(HWND wnd, int* x, int* y, int* w, int* h) {
   *y = (H - *h) / 2;
 }
 
+std::string Utf8FromCp1252(const char* cp1252) { return Utf8(cp1252); }
+
 std::uint32_t Cp1252ToUnicode(unsigned char c) {
   static const std::uint16_t high[32] = {
       0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,

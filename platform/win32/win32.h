@@ -5,6 +5,8 @@
 // AdjustWindowRect leaves a rectangle as it is and the window rectangle equals the client area in
 // screen coordinates. Messages come from SDL events and from PostMessage, in one queue.
 #pragma once
+#include <string>
+
 #include "platform/win32/wintypes.h"
 
 struct SDL_Window;
@@ -230,8 +232,9 @@ void SetLogicalClientSize(HWND wnd, int width, int height);
 // Where a logical client area of w x h lands in the drawable of the window (letterboxed,
 // aspect kept); in pixels from the top-left corner.
 void LogicalViewport(HWND wnd, int* x, int* y, int* w, int* h);
-// Windows-1252 to UTF-8.
+// Windows-1252 to UTF-8: one character, and a whole text.
 std::uint32_t Cp1252ToUnicode(unsigned char c);
+std::string Utf8FromCp1252(const char* cp1252);
 
 // A clock for tests: while set, GetTickCount/timeGetTime return millis and the performance
 // counter returns counter at frequency (frequency 0: no performance counter).

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program under the X server, driven as a person would: its window appears, a second
 # copy is refused with a warning and leaves the first running, a third one with its warning up
-# ends on SIGTERM, and closing the window ends the
-# program with exit code 0 without writing the settings (the loading sequence never finished).
+# ends on SIGTERM, and closing the window during the loading sequence ends the program with exit
+# code 0 without writing the settings.
 set -euo pipefail
 bin=$(cd "${1:?usage: startup.sh <bin dir>}" && pwd)
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -44,6 +44,9 @@ wait_window() {
 first=$!
 win=$(wait_window Skelvane 20) || fail "the window 'Skelvane' did not appear"
 echo "window $win is up"
+# The loading sequence takes a moment only: the program is held from here until the close
+# request is queued, so that it finds the request within its first loading frames.
+kill -STOP "$first"
 
 # A second copy: the warning, then it ends; the first goes on.
 ./skelvane >second.log 2>&1 &
@@ -74,8 +77,12 @@ for _ in $(seq 1 20); do has_window Warning || break; sleep 0.1; done
 has_window Warning && fail "the warning box stayed after its program ended"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended when the third one was killed"
 
-# Closing the window the way a window manager does; with exit pictures each further close
-# request skips to the next picture.
+# Closing the window the way a window manager does (during the loading no exit pictures are
+# known yet, so the program ends at once; with exit pictures each further close request would
+# skip to the next picture).
+"$bin/xclose" "$win" 2>/dev/null || true
+sleep 0.2
+kill -CONT "$first"
 code=0
 for _ in $(seq 1 60); do
   kill -0 "$first" 2>/dev/null || break

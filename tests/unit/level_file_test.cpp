@@ -675,13 +675,14 @@ TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
 TEST_F(LevelFileLoad, EverySampleLevelParses) {
   {
     TDataWriter w((dir_ / "DATAS").string());
-    WriteSampleMeshes(w.DatasDir(), w.AssetWriter());
-    WriteSampleCollisions(w);
-    WriteSampleLevels(w);
+    WriteSampleData(w);
   }
   ASSERT_TRUE(SetCurrentDir("DATAS"));
-  std::vector<std::string> files = FindFiles("LEVELS\\STANDARD\\*.LVL");
-  ASSERT_GE(files.size(), 5u);
+  std::vector<std::string> files;
+  for (const char* set : {"STANDARD", "DUNE", "FORMS"})
+    for (const std::string& f : FindFiles(std::string("LEVELS\\") + set + "\\*.LVL"))
+      files.push_back(std::string(set) + "\\" + f);
+  ASSERT_GE(files.size(), 7u);
   TMainGame game;
   bool tutorial = false, ascending = false, exchange = false, speedLimit = false, addOnEvents = false;
   bool minH = false, minL = false, minR = false, maxH = false, maxL = false, maxR = false;
@@ -689,10 +690,10 @@ TEST_F(LevelFileLoad, EverySampleLevelParses) {
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     TLevelLoadContext ctx;
-    ctx.Number = static_cast<std::int16_t>(std::stoi(f));
+    ctx.Number = static_cast<std::int16_t>(std::stoi(f.substr(f.find('\\') + 1)));
     for (std::uint8_t lang : {0, 1}) {
       ctx.Language = lang;
-      ASSERT_NO_THROW(game.ReadLevelFile("LEVELS\\STANDARD\\" + f, ctx));
+      ASSERT_NO_THROW(game.ReadLevelFile("LEVELS\\" + f, ctx));
       EXPECT_FALSE(Level.Title.empty());
       // Two languages, so each message group splits evenly; eleven failure reasons.
       EXPECT_EQ(MessageCounts[0] % 2, 0);

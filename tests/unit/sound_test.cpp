@@ -251,6 +251,57 @@ TEST_F(SoundTest, VolumeAppliesToRunningVoices) {
   EXPECT_NEAR(Pull(10)[0], 32, 1);
 }
 
+// An 8-bit PCM WAV file of unsigned samples.
+TBytes Wav8(const std::vector<std::uint8_t>& samples, int rate, int channels) {
+  TBytes b = soundsynth::MakeWav16({}, rate, channels);
+  const std::uint32_t data = static_cast<std::uint32_t>(samples.size());
+  for (int i = 0; i < 4; ++i) {
+    b[4 + i] = static_cast<std::uint8_t>((36 + data) >> (8 * i));
+    b[28 + i] = static_cast<std::uint8_t>((rate * channels) >> (8 * i));  // bytes per second
+    b[40 + i] = static_cast<std::uint8_t>(data >> (8 * i));
+  }
+  b[32] = static_cast<std::uint8_t>(channels);  // bytes per frame
+  b[34] = 8;                                     // bits per sample
+  b.insert(b.end(), samples.begin(), samples.end());
+  return b;
+}
+
+TEST_F(SoundTest, PlainPcmOfOtherRatesAndWidthsComesOutStereoAtTheMixRate) {
+  StartManual();
+  struct Case {
+    const char* what;
+    TBytes wav;
+    std::vector<std::int16_t> left, right;  // every output frame of the sound
+  };
+  const Case cases[] = {
+      {"16-bit mono at half the rate: each frame twice, the second halfway to the next",
+       soundsynth::MakeWav16({0, 1000, 2000, -3000}, MIX_RATE / 2, 1),
+       {0, 500, 1000, 1500, 2000, -500, -3000, -3000}, {0, 500, 1000, 1500, 2000, -500, -3000, -3000}},
+      {"16-bit stereo at a quarter of the rate: the sides apart",
+       soundsynth::MakeWav16({0, 0, 400, -400}, MIX_RATE / 4, 2),
+       {0, 100, 200, 300, 400, 400, 400, 400}, {0, -100, -200, -300, -400, -400, -400, -400}},
+      {"8-bit mono at half the rate: widened to 16 bits", Wav8({128, 132, 0}, MIX_RATE / 2, 1),
+       {0, 512, 1024, -15872, -32768, -32768}, {0, 512, 1024, -15872, -32768, -32768}},
+      {"16-bit stereo at the mix rate: unchanged", soundsynth::MakeWav16({7, -7, 32767, -32768}, MIX_RATE, 2),
+       {7, 32767}, {-7, -32768}},
+  };
+  int slot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "SOUNDS\\PCM" + std::to_string(++slot) + ".H4V";
+    WriteAsset(name, c.wav);
+    ASSERT_EQ(Load(name, 0), S_OK);
+    ASSERT_EQ(engine_->PlaySegment(0x4080, slot), S_OK);
+    const std::vector<std::int16_t> out = Pull(static_cast<int>(c.left.size()) + 1);
+    for (std::size_t i = 0; i < c.left.size(); ++i) {
+      EXPECT_EQ(out[i * 2], c.left[i]) << "frame " << i;
+      EXPECT_EQ(out[i * 2 + 1], c.right[i]) << "frame " << i;
+    }
+    EXPECT_EQ(out[c.left.size() * 2], 0) << "the sound is as long as its source";
+    EXPECT_FALSE(engine_->IsSegmentPlaying(slot));
+  }
+}
+
 TEST_F(SoundTest, BadFilesAreFailedLoads) {
   StartManual();
   LoadLevels(2);

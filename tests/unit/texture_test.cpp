@@ -50,11 +50,11 @@ class TextureTest : public EngineTest {
   HRESULT Load(const std::string& path, TVXTexture& t, std::int32_t mips = 1) {
     return LoadTexture(path, 0, mips, t, 1, DATA_FILE_KEY_BASE, false, true);
   }
-  static DWORD Texel(IDirect3DTexture8* t, int x, int y) {
+  static DWORD Texel(IDirect3DTexture8* t, int x, int y, UINT level = 0) {
     D3DLOCKED_RECT lr;
-    EXPECT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
     DWORD v = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x];
-    t->UnlockRect(0);
+    t->UnlockRect(level);
     return v;
   }
 };
@@ -84,6 +84,21 @@ TEST_F(TextureTest, EncipheredPictureLoadsAtItsOwnSizeWithItsTopLeftPixelFirst) 
     EXPECT_EQ(Texel(t.Texture, 4, 2), c.bottomRight);
     t.Texture->Release();
   }
+}
+
+TEST_F(TextureTest, EachMipLevelIsTheRoundedMeanOfTheTexelsItCovers) {
+  // 4 x 2, RGBA: the left half's columns differ by one in every channel, so the means round up.
+  const std::vector<std::uint8_t> px = {
+      10, 20, 30, 40,  11, 21, 31, 41,  200, 0, 0, 255,  100, 0, 0, 255,
+      10, 20, 30, 40,  11, 21, 31, 41,  0, 200, 0, 255,  0, 100, 0, 255,
+  };
+  TVXTexture t;
+  ASSERT_EQ(Load(Write("mips.png", EncodePng(4, 2, 4, px)), t, 0), D3D_OK);
+  ASSERT_EQ(t.Texture->GetLevelCount(), 3u);  // 4x2, 2x1, 1x1
+  EXPECT_EQ(Texel(t.Texture, 0, 0, 1), 0x290B151Fu);  // (10 + 11 + 10 + 11 + 2) / 4 = 11, ...
+  EXPECT_EQ(Texel(t.Texture, 1, 0, 1), 0xFF4B4B00u);  // (200 + 100 + 2) / 4 = 75
+  EXPECT_EQ(Texel(t.Texture, 0, 0, 2), 0x942B3010u);  // a side of one: (11 + 75 + 1) / 2 = 43, ...
+  t.Texture->Release();
 }
 
 TEST_F(TextureTest, ABadFileFailsWithoutTextureAndKeepsTheOldSize) {

@@ -66,6 +66,7 @@ inline const char* const Theme = "Ground, add-ons, texture theme, sound set, mus
 inline const char* const Goals = "Goals: min height, min left, min right, max height, max left, max right";
 inline const char* const NextStone = "Next stone: calm speed, delay, mesh letters, stone limit";
 inline const char* const Exchange = "Exchange, stable view distance, start points";
+inline const char* const Sockle = "Sockle mass, preview picture, shadow alpha";
 inline const char* const StoneList = "Stone list";
 inline const char* const StartMessages = "Start messages";
 inline const char* const SolvedMessages = "Solved messages";

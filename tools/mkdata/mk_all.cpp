@@ -16,5 +16,6 @@ void WriteSampleData(TDataWriter& w) {
   WriteTemplateLevels(w);
   WriteBigHints(w);
   WriteGlassSamples(w);
+  WriteMenuData(w);
   WriteFileList(w);  // last: it names everything written before it
 }

@@ -64,7 +64,7 @@ TSampleFont Render(FT_Library lib, int pixels) {
 }  // namespace
 
 TSampleFontSet BuildSampleFontSet() {
-  const int sizes[4] = {16, 28, 36, 22};  // help lines, menu lines, titles, head-up texts
+  const int sizes[4] = {28, 28, 17, 20};  // back lines and arrows, menu lines, labels and help, page texts and head-up
   const int kPad = 2;                      // blank columns right of every glyph, cut when drawn
   const int kWidth = 512;
   const std::size_t kGlyphs = GlyphCharacters().size();
@@ -171,7 +171,9 @@ TSampleFontSet BuildSampleFontSet() {
   for (int f = 0; f <= N; ++f)
     for (int b : laid[f].bounds) out.push_back(std::to_string(b));
   out.push_back(std::to_string(kPad));  // BaseLetterSpacing
-  for (int f = 0; f <= N; ++f) out.push_back("0");  // FontSpacingAdjust
+  // FontSpacingAdjust: the menus draw their lines 2 to 4 design pixels tighter than measured,
+  // the head-up messages and help lines (font 2) 4 to 5; these faces need that room back.
+  for (int f = 0; f <= N; ++f) out.push_back(f == 2 ? "5" : "2");
   return set;
 }
 

@@ -65,6 +65,7 @@ void WriteTutorials(TDataWriter& w) {
       .Set(Required, 5, "5")
       .Set(Options, 6, "1")   // the common big hint page 1
       .Set(Options, 7, "-3")  // after a failure the tutorial resumes at the touch step
+      .Set(Sockle, 2, "1")    // a level below 0 names its preview picture: the set's first
       .List(StoneList, {"1", "1", "2", "1"})
       .List(StartMessages, Capitals(messages));
   w.WriteLines("LEVELS\\STANDARD\\-1.LVL", level.Lines);

@@ -77,6 +77,7 @@ void WriteFonts(TDataWriter& w);          // FONTS.TXT and the font set it names
 void WriteGlassSamples(TDataWriter& w);
 std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles();
 std::vector<std::string> SampleRecordGhost();
+void WriteMenuData(TDataWriter& w);       // loading, menu and cursor pictures, languages, INFOS
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
 // The head-up panel atlas (PNG, a bar per state of the attempt and the message frame) in the
 // given colour, and the lines of the panel layout file ZEPO.CFG that cuts it.

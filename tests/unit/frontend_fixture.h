@@ -1,0 +1,200 @@
+// The front end on the recording device and a hand-pulled sound output, over an own copy of the
+// sample data: the program's objects, the levelsets of the data, a display-mode list, and frames
+// driven with a fake frame tick.
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/u_Cursor.h"
+#include "engine/u_Effects.h"
+#include "engine/u_Encrypt.h"
+#include "engine/u_SkyBox.h"
+#include "engine/u_music.h"
+#include "frontend/u_CheckSystem.h"
+#include "frontend/u_MenuText.h"
+#include "frontend/u_MenuText_internal.h"
+#include "frontend/u_Menu_internal.h"
+#include "game/u_MainGame.h"
+#include "platform/vcl/vcl_files.h"
+#include "tests/unit/engine_fixture.h"
+#include "platform/d3dx8/d3dx8core.h"
+#include "tools/mkdata/mkdata.h"
+
+namespace frontend_test {
+
+namespace fs = std::filesystem;
+
+// The sample data, written once per process; each test works on its own copy.
+inline const fs::path& SampleDatas() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("skelvane-frontdata-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    TDataWriter w((d / "DATAS").string());
+    WriteSampleData(w);
+    return d / "DATAS";
+  }();
+  return dir;
+}
+
+// A sprite that records its draws in place of the engine's own.
+struct TSpriteDraw {
+  RECT src;
+  float sx, sy, x, y;
+  D3DCOLOR color;
+};
+
+class TRecordingSprite : public ID3DXSprite {
+ public:
+  std::vector<TSpriteDraw> draws;
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDevice(IDirect3DDevice8**) override { return E_FAIL; }
+  HRESULT Begin() override { return S_OK; }
+  HRESULT Draw(IDirect3DTexture8*, const RECT* srcRect, const D3DXVECTOR2* scaling, const D3DXVECTOR2*, float,
+               const D3DXVECTOR2* translation, D3DCOLOR color) override {
+    draws.push_back({srcRect ? *srcRect : RECT{}, scaling ? scaling->x : 1, scaling ? scaling->y : 1,
+                     translation ? translation->x : 0, translation ? translation->y : 0, color});
+    return S_OK;
+  }
+  HRESULT End() override { return S_OK; }
+  HRESULT OnLostDevice() override { return S_OK; }
+  HRESULT OnResetDevice() override { return S_OK; }
+};
+
+class FrontEnd : public EngineTest {
+ protected:
+  TRecordingSprite Recorder;
+  ID3DXSprite* RealSprite = nullptr;
+  // From now on the engine's sprite draws are recorded, not made.
+  void RecordSprites() {
+    if (!RealSprite) RealSprite = Engine->Sprites->Sprite;
+    Engine->Sprites->Sprite = &Recorder;
+  }
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine->Width = 800;
+    engine->Height = 600;
+    ASSERT_EQ(engine->Start(), S_OK);
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("skelvane-front-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy(SampleDatas(), dir_ / "DATAS", fs::copy_options::recursive);
+    fs::current_path(dir_ / "DATAS");
+    AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    Encrypt = new TEncrypt();
+    Effects = new TEffects();
+    SkyBox = new TSkyBox();
+    Menu = new TMenu();
+    MainGame = new TMainGame();
+    MenuText = new TMenuText();
+    Cursor = new TCursor();
+    ASSERT_TRUE(UseManualSoundOutput());
+    MusicEngine = new TVXMusicEngine();
+    ASSERT_EQ(MusicEngine->Init(nullptr, 128, 8), S_OK);
+    SoundAvailable = true;
+    Sets.Clear();
+    ASSERT_TRUE(SetCurrentDir("LEVELS"));
+    for (const std::string& s : FindFiles("*.*", TFindKind::Directories)) Sets.Add(UpperCaseAscii(s));
+    ASSERT_TRUE(SetCurrentDir(".."));
+    Levelsets = &Sets;
+    Modes.Clear();
+    for (const char* m : {"9906400480", "9908000600", "9910240768", "1608000600", "3210240768"}) Modes.Add(m);
+    DisplayModes = &Modes;
+    DisplayModeIndex = 1;
+    ScreenSettings.DesignWidth = 800;
+    ScreenSettings.DesignHeight = 600;
+    MultiSample = TMultiSampleInfo{};
+    LevelParams = TLevelParams{};
+    BestScores = {};
+    for (auto& h : RecordHolders.Items) h.clear();
+    GameState = GS_LOAD_START;
+    LoadProgress = 0;
+    FirstMusicLoad = true;
+    CurrentMenu = PreviousMenu = 0;
+    EffectType = 0;
+    BackgroundName.clear();
+    Mouse = TMouseState{};
+    QuitRequested = 0;
+    Language = 0;
+    SoundCount = 0;
+    InfoKind = InfoPage = 0;
+    ClickedLineFont = 0;
+    HoveredLine = 0;
+    NameEntryActive = false;
+    for (TLine& l : MenuLines) l = TLine{};
+    FrameTick = 100000;
+  }
+
+  void TearDown() override {
+    if (RealSprite) Engine->Sprites->Sprite = RealSprite;
+    delete MusicEngine;
+    MusicEngine = nullptr;
+    MainGame->FreePhysicsWorld();
+    for (auto** p : {&Cursor}) delete *p, *p = nullptr;
+    delete MenuText;
+    MenuText = nullptr;
+    delete MainGame;
+    MainGame = nullptr;
+    delete Menu;
+    Menu = nullptr;
+    delete SkyBox;
+    SkyBox = nullptr;
+    delete Effects;
+    Effects = nullptr;
+    delete Encrypt;
+    Encrypt = nullptr;
+    Levelsets = nullptr;
+    DisplayModes = nullptr;
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+    EngineTest::TearDown();
+  }
+
+  // One loading frame, 16 ms after the last.
+  void LoadingFrame() {
+    FrameTick += 16;
+    Menu->RunLoadingFrame();
+  }
+  // The whole loading sequence (101 frames).
+  void LoadAll() {
+    for (int i = 0; i < 101 && GameState != GS_MENU && QuitRequested == 0; ++i) LoadingFrame();
+  }
+  // Menu frames 20 ms apart until no transition runs (at most ms).
+  void SettleMenu(std::uint32_t ms = 5000) {
+    for (std::uint32_t t = 0; t < ms; t += 20) {
+      FrameTick += 20;
+      Menu->RunMenuFrame();
+      if (EffectType == 0) break;
+    }
+    FrameTick += 20;
+    Menu->RunMenuFrame();
+  }
+  // A click with the left (or right) button on the middle of a line's text.
+  void ClickLine(int line, bool right = false) {
+    const TLine& l = MenuLines[line];
+    Mouse.X = l.X + l.Width / 2;
+    Mouse.Y = l.Y + l.Height / 2;
+    FrameTick += 20;
+    Menu->RunMenuFrame();  // hovered
+    (right ? Mouse.RightClicked : Mouse.LeftClicked) = true;
+    FrameTick += 20;
+    Menu->RunMenuFrame();  // clicked
+    SettleMenu();
+  }
+  // Loads, chooses the first menu and lets its transitions end.
+  void StartMenus() {
+    LoadAll();
+    SettleMenu();
+  }
+
+  TStringList Sets;
+  TStringList Modes;
+  fs::path old_, dir_;
+};
+
+}  // namespace frontend_test

@@ -1,0 +1,156 @@
+// The loading sequence over the sample data: the steps at their counter values, each once; the
+// splash, the bar cover and the first menu; missing pictures and sounds do not stop it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/unit/frontend_fixture.h"
+
+namespace frontend_test {
+namespace {
+
+using Loading = FrontEnd;
+
+TEST_F(Loading, StepsRunAtTheirCounterValuesOnce) {
+  // the schedule: increasing, so every value runs at most one step
+  for (int i = 1; i < LoadingStepCount; ++i) EXPECT_LT(LoadingSteps[i - 1].Progress, LoadingSteps[i].Progress);
+  LoadingFrame();  // the first frame only loads the pictures
+  EXPECT_EQ(LoadProgress, 1);
+  EXPECT_EQ(GameState, GS_LOADING);
+  EXPECT_NE(BackgroundTexture.Texture, nullptr);
+  EXPECT_NE(NextBackgroundTexture.Texture, nullptr);
+  EXPECT_FLOAT_EQ(ScaleX, 1.0f);
+  struct Mark {
+    int frame;
+    bool (*done)();
+  } marks[] = {
+      {10, [] { return LanguageCount == 2; }},
+      {30, [] { return CursorTexture.Texture != nullptr; }},
+      {40, [] { return PlayerName == "JOHN DOE"; }},
+      {55, [] { return SoundCount == 16 && MusicEngine->SoundCount == 17; }},
+      {98, [] { return FontTexture.Texture != nullptr; }},
+  };
+  for (int frame = 2; frame <= 100; ++frame) {
+    LoadingFrame();
+    ASSERT_EQ(LoadProgress, frame);
+    for (const Mark& m : marks) EXPECT_EQ(m.done(), frame >= m.frame) << "frame " << frame << ", step " << m.frame;
+  }
+  EXPECT_EQ(GameState, GS_LOADING);
+  LoadingFrame();
+  EXPECT_EQ(LoadProgress, 101);
+  EXPECT_EQ(GameState, GS_MENU);
+  // the sounds were loaded once: slot 1 and S0 .. S15, nothing twice
+  EXPECT_EQ(MusicEngine->SoundCount, 17);
+  // first start with two languages: the language choice, spun in
+  EXPECT_EQ(CurrentMenu, MENU_LANGUAGE);
+  EXPECT_EQ(EffectType, 2);
+  EXPECT_EQ(BackgroundName, "LANGUAGE.H4G");
+  EXPECT_EQ(MenuLines[1].Text, "ENGLISH");
+  EXPECT_EQ(MenuLines[2].Text, "DEUTSCH");
+  // the menu music plays in music slot 1
+  EXPECT_TRUE(MusicEngine->IsOggPlaying(1));
+  EXPECT_FALSE(FirstMusicLoad);
+}
+
+TEST_F(Loading, BarCoverShrinksAcrossTheBar) {
+  LoadingFrame();
+  RecordSprites();
+  const TVXTexture cover = NextBackgroundTexture;
+  for (int p = 2; p <= 96; ++p) {
+    Recorder.draws.clear();
+    LoadingFrame();
+    ASSERT_GE(Recorder.draws.size(), 1u) << p;
+    // the splash over the whole window, then the cover over the bar's unfilled part
+    EXPECT_EQ(Recorder.draws[0].x, 0);
+    EXPECT_NEAR(Recorder.draws[0].sx * BackgroundTexture.Width, 800, 0.01);
+    ASSERT_EQ(Recorder.draws.size(), p < 95 ? 2u : 1u) << p;
+    if (p >= 95) continue;
+    const TSpriteDraw& d = Recorder.draws[1];
+    const double w = (100 - p) * 3.95;
+    EXPECT_EQ(d.x, std::nearbyint(757 - w)) << p;
+    EXPECT_EQ(d.y, 497);
+    EXPECT_NEAR(d.sx * cover.Width, std::nearbyint(w), 0.01) << p;
+    EXPECT_NEAR(d.sy * cover.Height, 36, 0.01);
+    if (p == 60) EXPECT_EQ(d.x, 599);
+  }
+}
+
+TEST_F(Loading, SettingsFileOrOneLanguageGoStraightToTheMainMenu) {
+  TStringList one;
+  one.Add("ENGLISH");
+  Encrypt->SaveStringList("LANGS.TXT", 0, one, AssetKeyBase, false, true);
+  LoadAll();
+  EXPECT_EQ(CurrentMenu, MENU_MAIN);
+  EXPECT_EQ(EffectType, 3);  // the cross-fade
+  EXPECT_EQ(BackgroundName, "M-1.H4G");
+  EXPECT_EQ(MenuLines[1].Text, "START GAME");
+}
+
+TEST_F(Loading, MissingSplashAndSoundsDoNotStopIt) {
+  fs::remove("GRAPHICS/SPLASH.H4G");
+  fs::remove("GRAPHICS/SPLASHB.H4G");
+  fs::remove("SOUNDS/S3.H4V");  // a gap: S4 .. S15 cannot follow in their slots
+  fs::remove("MUSIC/MENU.OGG");
+  LoadingFrame();
+  EXPECT_NE(BackgroundTexture.Texture, nullptr);  // DEFAULT.H4G
+  EXPECT_EQ(NextBackgroundTexture.Texture, nullptr);
+  LoadAll();
+  EXPECT_EQ(LoadProgress, 101);
+  EXPECT_EQ(GameState, GS_MENU);
+  EXPECT_EQ(SoundCount, 15);
+  EXPECT_EQ(MusicEngine->SoundCount, 4);  // slot 1 and S0 .. S2
+  EXPECT_EQ(MusicEngine->OggCount, 0);
+  EXPECT_NE(FontTexture.Texture, nullptr);
+}
+
+TEST_F(Loading, MissingFontSetEndsTheProgramUnsaved) {
+  fs::remove("FONTS/PLAIN3.H4P");
+  LoadAll();
+  EXPECT_EQ(QuitRequested, 1);
+  EXPECT_EQ(LoadProgress, 98);
+  EXPECT_NE(GameState, GS_MENU);
+  Menu->SaveSettings();
+  EXPECT_FALSE(FileExists(SETTINGS_FILE));
+}
+
+}  // namespace
+}  // namespace frontend_test
+
+// The level-set scan lists folders with "*.*", which takes names without a dot as on Windows.
+TEST(FileMask, WindowsWildcards) {
+  const struct {
+    const char* name;
+    const char* mask;
+    bool match;
+  } cases[] = {
+      {"STANDARD", "*.*", true}, {"A.B", "*.*", true},    {"S1.H4V", "S*.H4V", true}, {"S1", "S*.*", true},
+      {"X1", "S*.*", false},     {"s3.h4v", "S*.H4V", true}, {"S1.OGG", "S*.H4V", false}, {"AB", "A?", true},
+      {"ABC", "A?", false},      {"", "*", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+namespace frontend_test {
+namespace {
+
+// A settings save that fails keeps the old file whole.
+TEST_F(FrontEnd, FailedSettingsSaveKeepsTheOldFile) {
+  LoadProgress = 101;
+  Language = 1;
+  Menu->SaveSettings();
+  ASSERT_TRUE(FileExists(SETTINGS_FILE));
+  const auto before = fs::file_size(SETTINGS_FILE);
+  // the temporary file cannot be made: a folder stands in its place
+  fs::create_directory(std::string(SETTINGS_FILE) + ".tmp" + std::to_string(::getpid()));
+  Language = 0;
+  Menu->SaveSettings();
+  ASSERT_TRUE(FileExists(SETTINGS_FILE));
+  EXPECT_EQ(fs::file_size(SETTINGS_FILE), before);
+  TStringList cfg;
+  Encrypt->LoadStringList(SETTINGS_FILE, 1, cfg, DataKeyBase, false, true);
+  ASSERT_GT(cfg.Count(), 1);
+  EXPECT_EQ(cfg[1], "1");
+}
+
+}  // namespace
+}  // namespace frontend_test
