@@ -89,6 +89,7 @@ class FrontEnd : public EngineTest {
     Encrypt = new TEncrypt();
     Effects = new TEffects();
     SkyBox = new TSkyBox();
+    delete Menu;  // a fresh menu, not one another test left
     Menu = new TMenu();
     MainGame = new TMainGame();
     MenuText = new TMenuText();
@@ -121,6 +122,13 @@ class FrontEnd : public EngineTest {
     Mouse = TMouseState{};
     QuitRequested = 0;
     Language = 0;
+    LanguageCount = 1;  // what the program starts with, whatever another test set
+    ShadowsSupported = ShadowsOn = true;
+    OnlyDefaultGraphics = false;
+    PlayerName.clear();
+    PlayerNameBackup.clear();
+    CursorTexture = FontTexture = TVXTexture{};
+    BackgroundTexture = NextBackgroundTexture = TVXTexture{};
     SoundCount = 0;
     InfoKind = InfoPage = 0;
     ClickedLineFont = 0;
