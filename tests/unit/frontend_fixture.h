@@ -127,8 +127,10 @@ class FrontEnd : public EngineTest {
     OnlyDefaultGraphics = false;
     PlayerName.clear();
     PlayerNameBackup.clear();
-    CursorTexture = FontTexture = TVXTexture{};
-    BackgroundTexture = NextBackgroundTexture = TVXTexture{};
+    for (TVXTexture* t : {&CursorTexture, &FontTexture, &BackgroundTexture, &NextBackgroundTexture}) {
+      if (t->Texture) t->Texture->Release();  // a texture another test's loading left
+      *t = TVXTexture{};
+    }
     SoundCount = 0;
     InfoKind = InfoPage = 0;
     ClickedLineFont = 0;
@@ -142,6 +144,7 @@ class FrontEnd : public EngineTest {
     if (RealSprite) Engine->Sprites->Sprite = RealSprite;
     delete MusicEngine;
     MusicEngine = nullptr;
+    FreeThemeMeshes();  // the loading sequence loads a theme
     MainGame->FreePhysicsWorld();
     for (auto** p : {&Cursor}) delete *p, *p = nullptr;
     delete MenuText;
