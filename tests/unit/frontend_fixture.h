@@ -86,6 +86,7 @@ class FrontEnd : public EngineTest {
     fs::copy(SampleDatas(), dir_ / "DATAS", fs::copy_options::recursive);
     fs::current_path(dir_ / "DATAS");
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    delete Encrypt;  // not one another test left
     Encrypt = new TEncrypt();
     Effects = new TEffects();
     SkyBox = new TSkyBox();
