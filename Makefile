@@ -1,6 +1,7 @@
 # make run   - install packages, build, write the sample data and start the game
 # make test  - install packages, build, run every test (under xvfb-run without a display),
-#              the unit tests again in a sanitizer build, and each fuzz target briefly
+#              the unit tests again in a sanitizer build (one process, leaks reported), and
+#              each fuzz target briefly with memory limits
 # make bench - build and run the benchmarks
 
 JOBS ?= $(shell nproc)
@@ -27,11 +28,19 @@ test: test-fuzz test-asan test-main
 test-main: build
 	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer run: every unit test in one process, in their order and then in a random one
+# (the seed is printed; --gtest_random_seed=<seed> repeats the order), so that a test relying
+# on what another left behind shows; leaks are reported, apart from those of the third-party
+# libraries listed in tests/lsan.supp.
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DSKELVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ./unit_tests --gtest_brief=1
+	cd $(ASAN_BUILD) && seed=$$(( $$(date +%s) % 99999 + 1 )) && echo "unit tests shuffled with seed $$seed" && \
+	  $(ASAN_ENV) ./unit_tests --gtest_brief=1 --gtest_shuffle --gtest_random_seed=$$seed
 
 bench: build
 	scripts/bench $(BUILD)

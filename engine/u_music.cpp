@@ -180,7 +180,7 @@ TVXMusicEngine::~TVXMusicEngine() {
   OggCount = 0;
   DropInterface(DirectSound);
   // The refill timer goes with the engine.
-  if (Window) KillTimer(Window, MUSIC_TIMER_ID);
+  if (Timer) KillTimer(Window, Timer);
   if (MusicEngineSelf == this) MusicEngineSelf = nullptr;
   CoUninitialize();
 }
@@ -196,7 +196,7 @@ HRESULT TVXMusicEngine::Init(HWND window, std::int32_t Channels, std::int32_t Pa
   hr = Performance->InitAudio(nullptr, &DirectSound, Window, static_cast<DWORD>(PathType),
                               static_cast<DWORD>(Channels), DMUS_AUDIOF_ALL, nullptr);
   if (FAILED(hr)) return hr;
-  SetTimer(Window, MUSIC_TIMER_ID, MUSIC_TIMER_INTERVAL, MusicTimerProc);
+  Timer = SetTimer(Window, MUSIC_TIMER_ID, MUSIC_TIMER_INTERVAL, MusicTimerProc);
   return hr;
 }
 

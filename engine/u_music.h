@@ -128,6 +128,8 @@ class TVXMusicEngine {
   void SetOggLoops(std::int32_t Loops, std::int32_t Slot);
 
  private:
+  // The refill timer Init set; without a window it is a thread timer with an id of its own.
+  UINT_PTR Timer = 0;
   TSoundSegment* SoundSlot(std::int32_t Slot) const;
   TOggSegment* OggSlot(std::int32_t Slot) const;
 };

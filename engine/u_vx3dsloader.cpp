@@ -1,6 +1,7 @@
 #include "engine/u_vx3dsloader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -132,6 +133,17 @@ float T3DSLoader::ReadFloat(T3DSChunk& Chunk) {
   return f;
 }
 
+float T3DSLoader::ReadValue(T3DSChunk& Chunk, const char* What) {
+  const float f = ReadFloat(Chunk);
+  if (!std::isfinite(f) || std::fabs(f) > MAX_3DS_VALUE) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", static_cast<double>(f));
+    Fail("chunk " + Hex(Chunk.ID) + ": " + What + " " + value + " is not a finite number within " +
+         std::to_string(static_cast<long>(MAX_3DS_VALUE)));
+  }
+  return f;
+}
+
 void T3DSLoader::SkipRest(T3DSChunk& Chunk) {
   Stream.Position += static_cast<std::size_t>(Chunk.Length - Chunk.BytesRead);
   Chunk.BytesRead = Chunk.Length;
@@ -244,7 +256,8 @@ void T3DSLoader::ReadVertexList(T3DSChunk& Chunk) {
     Fail("object \"" + o.Name + "\": vertex count past the end of its chunk");
   o.Vertices.resize(count);
   for (D3DXVECTOR3& v : o.Vertices) {
-    float x = ReadFloat(Chunk), y = ReadFloat(Chunk), z = ReadFloat(Chunk);
+    float x = ReadValue(Chunk, "vertex coordinate"), y = ReadValue(Chunk, "vertex coordinate"),
+          z = ReadValue(Chunk, "vertex coordinate");
     v = D3DXVECTOR3(x, z, y);
   }
   o.VertexCount = count;
@@ -272,8 +285,8 @@ void T3DSLoader::ReadTexCoords(T3DSChunk& Chunk) {
     Fail("object \"" + o.Name + "\": texture coordinate count past the end of its chunk");
   o.TexCoords.resize(count);
   for (T3DTexCoord& t : o.TexCoords) {
-    t.U = ReadFloat(Chunk);
-    t.V = ReadFloat(Chunk);
+    t.U = ReadValue(Chunk, "texture coordinate");
+    t.V = ReadValue(Chunk, "texture coordinate");
   }
   o.TexCoordCount = count;
   SkipRest(Chunk);
@@ -297,7 +310,7 @@ void T3DSLoader::ReadFaceMaterial(T3DSChunk& Chunk) {
 void T3DSLoader::ReadMeshMatrix(T3DSChunk& Chunk) {
   T3DObject& o = Model_->Objects.back();
   float f[13];
-  for (int i = 1; i <= 12; ++i) f[i] = ReadFloat(Chunk);
+  for (int i = 1; i <= 12; ++i) f[i] = ReadValue(Chunk, "mesh matrix entry");
   o.MeshMatrix = D3DXMATRIX(f[1], f[7], f[4], 0, f[3], f[9], f[6], 0, f[2], f[8], f[5], 0, f[10], f[12], f[11], 1);
   SkipRest(Chunk);
 }
@@ -384,7 +397,8 @@ void T3DSLoader::ReadNodeChunks(T3DSChunk& Previous) {
     T3DObject& o = Model_->Objects[static_cast<std::size_t>(object)];
     switch (chunk.ID) {
       case CHUNK_PIVOT: {
-        float x = ReadFloat(chunk), y = ReadFloat(chunk), z = ReadFloat(chunk);
+        float x = ReadValue(chunk, "pivot coordinate"), y = ReadValue(chunk, "pivot coordinate"),
+              z = ReadValue(chunk, "pivot coordinate");
         o.Pivot = D3DXVECTOR3(x, z, y);
         break;
       }
@@ -413,7 +427,7 @@ void T3DSLoader::ReadPositionTrack(T3DSChunk& Chunk, T3DObject& Object) {
   for (std::uint32_t k = 0; k < count; ++k) {
     auto frame = static_cast<std::uint16_t>(ReadU32(Chunk) & 0xFFFF);
     ReadU16(Chunk);  // key flags; no spline parameters are read
-    float x = ReadFloat(Chunk), y = ReadFloat(Chunk), z = ReadFloat(Chunk);
+    float x = ReadValue(Chunk, "position"), y = ReadValue(Chunk, "position"), z = ReadValue(Chunk, "position");
     std::size_t i = PlaceKey(Object.PositionKeys, frame, "position");
     Object.PositionKeys[i].Value = D3DXVECTOR3(x, z, y);
   }
@@ -425,7 +439,7 @@ void T3DSLoader::ReadScaleTrack(T3DSChunk& Chunk, T3DObject& Object) {
   for (std::uint32_t k = 0; k < count; ++k) {
     auto frame = static_cast<std::uint16_t>(ReadU32(Chunk) & 0xFFFF);
     ReadU16(Chunk);
-    float x = ReadFloat(Chunk), y = ReadFloat(Chunk), z = ReadFloat(Chunk);
+    float x = ReadValue(Chunk, "scale"), y = ReadValue(Chunk, "scale"), z = ReadValue(Chunk, "scale");
     std::size_t i = PlaceKey(Object.ScaleKeys, frame, "scale");
     Object.ScaleKeys[i].Value = D3DXVECTOR3(x, z, y);
   }
@@ -439,8 +453,9 @@ void T3DSLoader::ReadRotationTrack(T3DSChunk& Chunk, T3DObject& Object) {
   for (std::uint32_t k = 0; k < count; ++k) {
     auto frame = static_cast<std::uint16_t>(ReadU32(Chunk) & 0xFFFF);
     ReadU16(Chunk);
-    float angle = ReadFloat(Chunk);
-    float x = ReadFloat(Chunk), y = ReadFloat(Chunk), z = ReadFloat(Chunk);
+    float angle = ReadValue(Chunk, "rotation angle");
+    float x = ReadValue(Chunk, "rotation axis"), y = ReadValue(Chunk, "rotation axis"),
+          z = ReadValue(Chunk, "rotation axis");
     D3DXVECTOR3 axis(x, z, y);
     std::size_t i = PlaceKey(Object.RotationKeys, frame, "rotation");
     TRotationKey& key = Object.RotationKeys[i];

@@ -7,8 +7,9 @@
 // from a stream or a byte buffer; only when no stream is given does it open the named file itself.
 // Bad data (a chunk shorter than its header or longer than its parent, counts past their chunk, a
 // name without its zero byte, a face naming a vertex the object does not have, chunks nested
-// absurdly deep) makes Load give False with a message in ErrorText(); the model is then left as it
-// was. The reader never reads outside the data it was given.
+// absurdly deep, a number that is not finite or beyond MAX_3DS_VALUE) makes Load give False with
+// a message in ErrorText() naming the chunk; the model is then left as it was. The reader never
+// reads outside the data it was given.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -18,6 +19,10 @@
 
 #include "platform/d3dx8/d3dx8math.h"
 #include "platform/vcl/vcl_classes.h"
+
+// The largest coordinate, texture coordinate, matrix entry, key value or angle a model may hold:
+// far beyond any scene, far below what turns into infinity once squared or summed.
+constexpr float MAX_3DS_VALUE = 1.0e6f;
 
 // Longest object or material name kept; longer names are read whole and cut to this length.
 constexpr std::size_t MAX_3DS_NAME = 254;
@@ -172,6 +177,8 @@ class T3DSLoader {
   std::uint16_t ReadU16(T3DSChunk& Chunk);
   std::uint32_t ReadU32(T3DSChunk& Chunk);
   float ReadFloat(T3DSChunk& Chunk);
+  // A float that must be finite and within MAX_3DS_VALUE; What names it in the error.
+  float ReadValue(T3DSChunk& Chunk, const char* What);
   // Passes over the rest of Chunk.
   void SkipRest(T3DSChunk& Chunk);
   [[noreturn]] void Fail(const std::string& Why) const;

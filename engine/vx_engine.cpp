@@ -102,6 +102,7 @@ HRESULT TVXEngine::SceneInit() {
 }
 
 HRESULT TVXEngine::CreateDeviceObjects() {
+  delete Camera;  // the camera of an earlier device
   Camera = new TCamera();
   Font = new TSimpleFont();
   Font->Init(Device);
@@ -208,7 +209,8 @@ HRESULT TVXEngine::DestroyDeviceObjects() {
 HRESULT TVXEngine::SceneDone() {
   if (Input) {
     Input->Release();
-    Input = nullptr;  // released, not freed: later code may still hold the object
+    delete Input;
+    Input = nullptr;
   }
   if (OnSceneDone) OnSceneDone();
   return S_OK;

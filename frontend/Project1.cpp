@@ -339,12 +339,12 @@ void GameKeyDown(std::uint16_t key, TShiftFlags) {
     case VK_OEM_1:
     case VK_OEM_3:
     case VK_OEM_7:
-      if (PlayerName.size() < 15) PlayerName += key == VK_OEM_1 ? '\xDC' : key == VK_OEM_3 ? '\xD6' : '\xC4';
+      if (PlayerName.size() < MAX_PLAYER_NAME) PlayerName += key == VK_OEM_1 ? '\xDC' : key == VK_OEM_3 ? '\xD6' : '\xC4';
       line.Text = PlayerLineText(true);
       break;
     default:
       if (key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
-        if (PlayerName.size() < 15) PlayerName += static_cast<char>(key);
+        if (PlayerName.size() < MAX_PLAYER_NAME) PlayerName += static_cast<char>(key);
         line.Text = PlayerLineText(true);
       }
       break;

@@ -1,6 +1,7 @@
 // The game object and its unit-level state: reading level files into the level parameters.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <memory>
@@ -372,6 +373,8 @@ class TMainGame {
   void LoadLevel(bool PreviewOnly);
   // The fixed default look in place of the level's own.
   void ApplyDefaultGraphics();
+  // The number of the level whose file this game read last: a failed load goes back to it.
+  std::optional<std::int16_t> LoadedLevelNumber;
 
   // ---- theme loading ----
   // The look of the loaded level: the mesh part (Meshes) and the texture part (Textures), each
@@ -461,6 +464,8 @@ extern TVXModel* StoneModels[MAX_KINDS + 1];
 extern TVXModel* StoneBoundsModels[MAX_KINDS + 1];
 extern TVXModel* StoneOutlineModels[MAX_KINDS + 1];
 extern TShadowVolume* StoneShadowVolumes[MAX_KINDS + 1];
+// Destroys every model and shadow volume of the theme (and the add-ons'); all are null after.
+void FreeThemeMeshes();
 extern TVXTexture BlackTexture, ParticleTexture;
 extern TVXTexture AddOnTextures[4];  // 1..3
 extern TVXTexture ModelStoneTexture, MinGoalTexture, MaxGoalTexture, SphereMapTexture, DistortionTexture;

@@ -16,6 +16,13 @@ std::string Excerpt(const std::string& text) {
 
 bool EqualsNoCase(const std::string& a, const char* b) { return SameTextAscii(a, b); }
 
+std::string Number(float v) { return std::to_string(static_cast<long long>(v)); }
+
+// The heaviest stone or sockle a level may give (0 is a body that does not move), and the
+// strongest gravity either way: beyond these the physics only turns into infinities.
+constexpr float MAX_LEVEL_MASS = 1.0e6f;
+constexpr float MAX_LEVEL_GRAVITY = 1000.0f;
+
 }  // namespace
 
 ELevelFormatError::ELevelFormatError(const std::string& fileName, std::int64_t line, const std::string& problem)
@@ -117,6 +124,13 @@ class TLevelLines {
     if (!ReadLevelFloat(Trim(t), v)) Fail(k, Excerpt(t) + " is not a number (the decimal separator is \".\")");
     return v;
   }
+  // A number within lo to hi.
+  float FloatIn(std::int64_t k, float lo, float hi) const {
+    const float v = Float(k);
+    if (!(v >= lo && v <= hi))
+      Fail(k, Excerpt(Text(k)) + " is outside the range " + Number(lo) + " to " + Number(hi));
+    return v;
+  }
 
   bool Bool(std::int64_t k) const {
     const std::string& t = Text(k);
@@ -208,7 +222,7 @@ void ParseLevelLines(const TStringList& Lines, const std::string& FileName, cons
     lv.KindShape[k] = r.Byte(17 + k);
     if (lv.KindShape[k] == 0) r.Fail(17 + k, "shape id 0 is not a shape");
   }
-  for (int k = 1; k <= N; ++k) p.KindMass[k] = r.Float(18 + N + k);
+  for (int k = 1; k <= N; ++k) p.KindMass[k] = r.FloatIn(18 + N + k, 0, MAX_LEVEL_MASS);
   for (int k = 1; k <= N; ++k) lv.DropPoints[k] = r.SByte(19 + 2 * N + k);
   for (int k = 1; k <= N; ++k) lv.TiltPoints[k] = r.SByte(19 + 3 * N + k);
   const int S = r.Word(20 + 4 * N);
@@ -230,7 +244,7 @@ void ParseLevelLines(const TStringList& Lines, const std::string& FileName, cons
   lv.MusicName = music;
   for (int i = 0; i < 3; ++i) lv.SkySpin[i] = r.Float(B5 + 5 + i);
   for (int i = 0; i < 3; ++i) lv.SkyRotation[i] = r.Float(B5 + 8 + i);
-  lv.Gravity = r.Float(B5 + 12);
+  lv.Gravity = r.FloatIn(B5 + 12, -MAX_LEVEL_GRAVITY, MAX_LEVEL_GRAVITY);
   p.SwingAmplitude = r.Float(B5 + 14);
   p.SwingSpeedX = r.Int32(B5 + 15);
   p.SwingSpeedY = r.Int32(B5 + 16);
@@ -281,7 +295,7 @@ void ParseLevelLines(const TStringList& Lines, const std::string& FileName, cons
 
   // B9: sockle mass, preview, shadows, fog, sky, exchange, light.
   const std::int64_t B9 = B8 + N + 3;
-  p.File.SockleMass = r.Float(B9);
+  p.File.SockleMass = r.FloatIn(B9, 0, MAX_LEVEL_MASS);
   int preview = r.Byte(B9 + 1);
   if (preview == 0) {
     if (Context.Number < 0 || Context.Number > 255)

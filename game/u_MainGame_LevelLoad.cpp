@@ -130,9 +130,6 @@ std::string LevelLoadError;
 
 namespace {
 
-// The number of the level whose file was read last.
-std::optional<std::int16_t> LoadedLevelNumber;
-
 const std::uint8_t kDefaultKindColors[12][3] = {{90, 90, 255},   {255, 255, 0}, {255, 0, 0},    {0, 255, 0},
                                                {255, 0, 255},   {0, 255, 255}, {255, 150, 0},  {128, 0, 255},
                                                {255, 0, 128},   {0, 255, 150}, {176, 225, 30}, {0, 168, 255}};

@@ -48,14 +48,24 @@ bool ReadDataLines(const std::string& name, TStringList& lines) {
   return true;
 }
 
+// The largest coordinate or height a record or template may hold: no stone of the physics
+// world (600 wide, 350 high) gets that far from the sockle, nor any entry of a stone's rotation.
+constexpr float RECORD_MAX_COORDINATE = 1000.0f;
+
 // Line readers that fail the whole file (a record or template file with fewer lines than its
-// counts promise, or a value that is not a number in its range, is ignored).
+// counts promise, or a value that is not a number in its range, is ignored); Why names the
+// first bad line.
 struct TLineReader {
   const TStringList& Lines;
   bool Ok = true;
+  std::string Why;
+  void Bad(int i, const std::string& problem) {
+    if (Ok) Why = "line " + std::to_string(i + 1) + ": " + problem;
+    Ok = false;
+  }
   const std::string* Line(int i) {
     if (i < 0 || i >= Lines.Count()) {
-      Ok = false;
+      Bad(i, "the file ends before this line");
       return nullptr;
     }
     return &Lines[i];
@@ -63,17 +73,20 @@ struct TLineReader {
   std::int64_t Int(int i, std::int64_t lo, std::int64_t hi) {
     const std::string* s = Line(i);
     std::int64_t v = 0;
-    if (!s || !ReadLevelInt(*s, v) || v < lo || v > hi) {
-      Ok = false;
+    if (!s) return lo;
+    if (!ReadLevelInt(*s, v) || v < lo || v > hi) {
+      Bad(i, "not an integer in " + std::to_string(lo) + " to " + std::to_string(hi));
       return lo;
     }
     return v;
   }
-  float Float(int i) {
+  // A number within lo to hi.
+  float Float(int i, float lo = -RECORD_MAX_COORDINATE, float hi = RECORD_MAX_COORDINATE) {
     const std::string* s = Line(i);
     float v = 0;
-    if (!s || !ReadLevelFloat(*s, v)) {
-      Ok = false;
+    if (!s) return 0;
+    if (!ReadLevelFloat(*s, v) || !(v >= lo && v <= hi)) {
+      Bad(i, "not a number in " + RecordFloatText(lo) + " to " + RecordFloatText(hi));
       return 0;
     }
     return v;
@@ -84,6 +97,10 @@ struct TLineReader {
     return m;
   }
 };
+
+void ReportIgnored(const std::string& file, const TLineReader& r) {
+  ReportError(file + ", " + r.Why + "; the file is ignored");
+}
 
 }  // namespace
 
@@ -150,15 +167,18 @@ void TMainGame::LoadBests() {
     TStringList lines;
     if (!ReadDataLines(RecordFileName(n), lines)) continue;
     TLineReader r{lines};
-    float height = r.Float(0);
+    float height = r.Float(0, 0, RECORD_MAX_COORDINATE);
     auto count = static_cast<std::uint8_t>(r.Int(1, 0, 255));
     auto score = static_cast<std::uint16_t>(r.Int(2, 0, 65535));
     const std::string* holder = r.Line(3);
-    if (!r.Ok) continue;  // a damaged record keeps the reset values
+    if (!r.Ok) {  // a damaged record keeps the reset values
+      ReportIgnored(RecordFileName(n), r);
+      continue;
+    }
     BestHeights[n] = height;
     BestStoneCounts[n] = count;
     BestScores[n] = score;
-    RecordHolders[n] = *holder;
+    RecordHolders[n] = holder->substr(0, MAX_PLAYER_NAME);
   }
   UpdateUnlockedLevel();
 }
@@ -172,9 +192,10 @@ void TMainGame::LoadRecordTower() {
 
   TStringList lines;
   if (!ReadDataLines(haveTemplate ? templateFile : recordFile, lines)) return;
+  const std::string& firstFile = haveTemplate ? templateFile : recordFile;
   TLineReader r{lines};
   const int N = static_cast<int>(r.Int(4, 0, MAX_STONES));
-  if (!r.Ok) return;
+  if (!r.Ok) return ReportIgnored(firstFile, r);
 
   // Everything is read into a staging copy first: a damaged file leaves the model tower and
   // the grid as the caller set them.
@@ -200,7 +221,8 @@ void TMainGame::LoadRecordTower() {
       }
     for (int i = 1; i <= N; ++i) {
       int id = static_cast<int>(r.Int(4 + i, 1, MAX_KINDS));
-      if (!r.Ok || rankOf[id] == 0) return;  // a shape none of the level's kinds has
+      if (!r.Ok) return ReportIgnored(firstFile, r);
+      if (rankOf[id] == 0) return;  // a shape none of the level's kinds has
       kinds[i] = static_cast<std::int8_t>(rankOf[id]);
     }
     const int g = 22 + 17 * N;
@@ -208,7 +230,7 @@ void TMainGame::LoadRecordTower() {
     maxX = static_cast<std::int8_t>(r.Int(g + 1, 1, 31) - 16);
     maxY = static_cast<std::int8_t>(r.Int(g + 2, GRID_MIN_ROW, GRID_MAX_ROW));
     minY = static_cast<std::int8_t>(r.Int(g + 3, GRID_MIN_ROW, GRID_MAX_ROW));
-    if (!r.Ok) return;
+    if (!r.Ok) return ReportIgnored(firstFile, r);
     int line = g + 5;
     for (int x = minX; x <= maxX; ++x)
       for (int y = minY; y <= maxY; ++y) {
@@ -216,7 +238,7 @@ void TMainGame::LoadRecordTower() {
         grid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW] = set;
         if (set) ++cells;
       }
-    if (!r.Ok) return;
+    if (!r.Ok) return ReportIgnored(firstFile, r);
   }
 
   // A template level with a record shows the record tower; its grid stays the template's.
@@ -228,7 +250,7 @@ void TMainGame::LoadRecordTower() {
       TLineReader rr{recordLines};
       towerCount = static_cast<int>(rr.Int(4, 0, MAX_STONES));
       for (int i = 1; i <= towerCount; ++i) kinds[i] = static_cast<std::int8_t>(rr.Int(4 + i, -128, 127));
-      if (!rr.Ok) return;
+      if (!rr.Ok) return ReportIgnored(recordFile, rr);
       tower = &recordLines;
       showModel = true;
     } else {
@@ -250,7 +272,8 @@ void TMainGame::LoadRecordTower() {
   };
   for (int i = 1; i <= towerCount; ++i) matrices[i] = offset(t.Matrix(5 + towerCount + 16 * (i - 1)));
   TD3DXMatrix sockle = offset(t.Matrix(5 + 17 * towerCount));
-  if (!t.Ok || !r.Ok) return;
+  if (!r.Ok) return ReportIgnored(firstFile, r);
+  if (!t.Ok) return ReportIgnored(tower == &lines ? firstFile : recordFile, t);
 
   // The whole file read: make it the model tower.
   Level.IsTemplateLevel = haveTemplate;
@@ -283,6 +306,7 @@ void TMainGame::LoadRecordTower() {
 
 void TMainGame::ScanLevels() {
   Level.FirstNumber = 100;
+  Level.LastNumber = 0;  // not the last level of the set scanned before
   for (int n = -5; n <= 255; ++n) {
     if (!FileExists(LevelFileName(n))) continue;
     if (n < Level.FirstNumber) Level.FirstNumber = static_cast<std::int8_t>(n);
@@ -323,8 +347,9 @@ void TMainGame::LoadSettings() {
       if (!SameTextAscii((*Levelsets)[i], line(0))) continue;
       LevelsetIndex = static_cast<std::uint8_t>(i);
       ScanLevels();
+      // A number that names no level of the set is taken as a missing one.
       std::int64_t n = 1;
-      if (!ReadLevelInt(line(1), n) || n < INT16_MIN || n > INT16_MAX) n = 1;
+      if (!ReadLevelInt(line(1), n) || n < Level.FirstNumber || n > Level.LastNumber) n = 1;
       Level.Number = static_cast<std::int16_t>(n);
       if (Level.Number > Level.LastNumber) {
         Level.Number = 0;
@@ -333,7 +358,7 @@ void TMainGame::LoadSettings() {
       LoadLevel(true);
     }
   }
-  PlayerName = line(2);
+  PlayerName = line(2).substr(0, MAX_PLAYER_NAME);
   PlayerNameBackup = PlayerName;
   std::int64_t b = 0;
   ShowManualFirst = ReadLevelInt(line(3), b) && b != 0;
@@ -342,7 +367,6 @@ void TMainGame::LoadSettings() {
 
 void TMainGame::SaveSettings() {
   const std::string file = ProgramTitle + ".CFG";
-  if (FileExists(file)) DeleteFile(file);
   TStringList cfg;
   cfg.Add(LevelsetName());
   cfg.Add(std::to_string(Level.Number));

@@ -251,6 +251,23 @@ void LoadThemeTextures(TMainGame& Game, bool Fixed) {
 
 }  // namespace
 
+void FreeThemeMeshes() {
+  for (TVXModel** m : {&TangramStoneModel, &GoalTopModel, &GoalLeftModel, &GoalRightModel, &SockleModel, &GroundModel,
+                       &SockleOutlineModel, &GroundOutlineModel})
+    DestroyModel(*m);
+  DestroyShadow(SockleShadowVolume);
+  for (int i = 1; i <= 3; ++i) {
+    DestroyShadow(AddOns[i].ShadowVolume);
+    DestroyModel(AddOns[i].Model);
+  }
+  for (int k = 1; k <= MAX_KINDS; ++k) {
+    DestroyShadow(StoneShadowVolumes[k]);
+    DestroyModel(StoneModels[k]);
+    DestroyModel(StoneBoundsModels[k]);
+    DestroyModel(StoneOutlineModels[k]);
+  }
+}
+
 void TMainGame::LoadTheme(bool Textures, bool Meshes, bool Fixed) {
   if (Meshes) LoadThemeMeshes(Fixed);
   if (Textures) LoadThemeTextures(*this, Fixed);

@@ -1,6 +1,7 @@
 // The variables the whole game shares: the loaded level (the record Level and the level
 // variables beside it) and the language.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -271,7 +272,9 @@ extern std::uint16_t DesktopHeight;
 extern TStringList* Levelsets;        // upper-case names of the folders under DATAS\LEVELS
 extern bool ShadowsSupported;
 extern bool ShadowsOn;
-extern std::string PlayerName;        // at most 15 characters (Windows-1252)
+// The longest player name the name entry takes; a name read from a file is cut to it.
+constexpr std::size_t MAX_PLAYER_NAME = 15;
+extern std::string PlayerName;        // at most MAX_PLAYER_NAME characters (Windows-1252)
 extern std::string PlayerNameBackup;
 extern bool NameEntryActive;
 extern std::uint8_t PreviousMenu;

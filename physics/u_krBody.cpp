@@ -186,6 +186,10 @@ class TPartReader {
     for (int i = 0; i < 16; ++i) m[i] = Float("offset matrix");
     for (int i = 0; i < 16; ++i)
       if (!std::isfinite(m[i])) Fail("the offset matrix holds a non-finite number");
+    for (int i = 12; i < 15; ++i)
+      if (std::fabs(m[i]) > KR_MAX_COLLISION_OFFSET)
+        Fail("the offset moves the part out of range (beyond " + std::to_string(static_cast<long>(KR_MAX_COLLISION_OFFSET)) +
+             ")");
   }
   TMemoryStream& Stream() { return s_; }
 

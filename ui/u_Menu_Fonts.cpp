@@ -119,7 +119,7 @@ bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::
     int line = static_cast<int>(11 + 4 * f);
     TFontMetrics& fm = st.fonts[f];
     if (!in.Read(line, -32768, 32767, fm.LetterSpacing) || !in.Read(line + 1, -32768, 32767, fm.Reserved) ||
-        !in.Read(line + 2, -32768, 32767, fm.Height) || !in.Read(line + 3, -32768, 32767, fm.OriginY))
+        !in.Read(line + 2, 1, 32767, fm.Height) || !in.Read(line + 3, -32768, 32767, fm.OriginY))
       return false;
   }
   const int S = static_cast<int>(11 + 4 * (n + 1));
@@ -135,7 +135,9 @@ bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::
   const int B = static_cast<int>(S + 6 * (m + 1));
   for (long f = 0; f <= n; ++f)
     for (long k = 0; k <= g; ++k)
-      if (!in.Read(static_cast<int>(B + f * (g + 1) + k), 0, 65535, st.fonts[f].Boundaries[k])) return false;
+      if (!in.Read(static_cast<int>(B + f * (g + 1) + k), k > 0 ? st.fonts[f].Boundaries[k - 1] : 0, 65535,
+                   st.fonts[f].Boundaries[k]))
+        return false;  // a glyph that ends before it begins
   const int L = static_cast<int>(B + (n + 1) * (g + 1));
   if (!in.Read(L, 0, 255, st.baseLetterSpacing)) return false;
   for (long f = 0; f <= n; ++f)

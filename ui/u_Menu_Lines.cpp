@@ -148,6 +148,7 @@ void TMenu::DefineItems(const std::string& Layout) {
     const int style = tail[1] == '-' ? type : Digit(tail[1]);
     if (style < 0 || style > 5) return std::string("the style is not 0..5 (or \"-\" with a type of 0..5)");
     if (!AllDigits(tail.substr(3, 4))) return std::string("the option count and target menu are not two digits each");
+    if (tail[2] < 'A' || tail[2] > 'Z') return std::string("the speed is not a letter A..Z");
     line.LineType = static_cast<std::uint8_t>(type);
     line.Style = static_cast<std::uint8_t>(style);
     line.Color = -1;

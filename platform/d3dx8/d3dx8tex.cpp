@@ -23,10 +23,32 @@ bool FileKind(const BYTE* p, UINT size, D3DXIMAGE_FILEFORMAT* kind) {
   return true;
 }
 
+std::uint32_t BigEndian32(const BYTE* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// True when every chunk of a PNG file, up to its end chunk, lies inside the file. The decoder
+// reserves room for a data chunk by the length the chunk claims, before it reads the chunk, so
+// a tiny file claiming a chunk of gigabytes would make it ask for that much memory.
+bool PngChunksFit(const BYTE* p, UINT size) {
+  std::size_t at = 8;
+  while (at < size) {
+    if (size - at < 12) return false;
+    const std::uint32_t length = BigEndian32(p + at);
+    if (length > size - at - 12) return false;
+    const bool end = std::memcmp(p + at + 4, "IEND", 4) == 0;
+    at += 12 + std::size_t(length);
+    if (end) return true;
+  }
+  return false;
+}
+
 HRESULT Info(const void* data, UINT size, D3DXIMAGE_INFO* info) {
   if (!data || size == 0 || size > INT_MAX) return D3DXERR_INVALIDDATA;
   D3DXIMAGE_FILEFORMAT kind;
   if (!FileKind(static_cast<const BYTE*>(data), size, &kind)) return D3DXERR_INVALIDDATA;
+  if (kind == D3DXIFF_PNG && !PngChunksFit(static_cast<const BYTE*>(data), size)) return D3DXERR_INVALIDDATA;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp) || w <= 0 ||
       h <= 0)
@@ -103,8 +125,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
   // Pictures are not shrunk to fit: one larger than the device's textures is refused before it
   // is decoded.
   D3DCAPS8 caps;
-  UINT maxSize = SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth ? caps.MaxTextureWidth : 4096;
-  if (info.Width > maxSize || info.Height > maxSize) return D3DERR_INVALIDCALL;
+  const bool capsKnown = SUCCEEDED(device->GetDeviceCaps(&caps));
+  const UINT maxWidth = capsKnown && caps.MaxTextureWidth ? caps.MaxTextureWidth : 4096;
+  const UINT maxHeight = capsKnown && caps.MaxTextureHeight ? caps.MaxTextureHeight : 4096;
+  if (info.Width > maxWidth || info.Height > maxHeight) return D3DERR_INVALIDCALL;
   int w = 0, h = 0, comp = 0;
   stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);
   if (!pixels) return D3DXERR_INVALIDDATA;

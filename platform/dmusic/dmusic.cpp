@@ -53,6 +53,27 @@ bool IsWave(const std::uint8_t* d, std::size_t n) {
 }
 bool IsMidi(const std::uint8_t* d, std::size_t n) { return n >= 14 && std::memcmp(d, "MThd", 4) == 0; }
 
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+  return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// True when every chunk of a RIFF/WAVE file lies inside the file (the pad byte after an odd
+// last chunk may be missing, as may fewer than a chunk header's bytes at the very end). SDL's
+// reader reserves a chunk's claimed size before it reads the chunk, so a small file claiming
+// gigabytes of samples would make it ask for that much memory.
+bool WaveChunksFit(const std::uint8_t* data, std::size_t size) {
+  if (size < 12) return false;
+  std::size_t at = 12;
+  while (size - at >= 8) {
+    const std::uint32_t length = LittleEndian32(data + at + 4);
+    if (length > size - at - 8) return false;
+    at += 8 + std::size_t(length) + (length & 1);
+    if (at > size) break;
+  }
+  return true;
+}
+
 // Plain PCM (8-bit unsigned or 16-bit signed little-endian, mono or stereo) at any rate,
 // converted to the mixer's stereo 16-bit at MIX_RATE: a mono sample goes to both sides, an
 // 8-bit one is widened, and the rate is changed by straight-line interpolation between the
@@ -94,6 +115,7 @@ bool ConvertPlainPcm(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 len, TM
 
 // A WAV file in any format SDL reads, converted to the mixer's format.
 bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
+  if (size > INT32_MAX || !WaveChunksFit(data, size)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) return false;
   SDL_AudioSpec spec{};

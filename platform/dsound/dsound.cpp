@@ -369,9 +369,9 @@ void ReleaseSoundOutput() {
   Mixer.Voices.clear();
 }
 
-bool UseManualSoundOutput() {
-  if (Mixer.Users > 0) return Mixer.Manual;
-  Mixer.Manual = true;
+bool UseManualSoundOutput(bool Manual) {
+  if (Mixer.Users > 0) return Mixer.Manual == Manual;
+  Mixer.Manual = Manual;
   return true;
 }
 

@@ -105,9 +105,10 @@ constexpr int MIX_RATE = 44100;  // output frames per second; the output is 16-b
 // has no audio device to give.
 bool AcquireSoundOutput();
 void ReleaseSoundOutput();
-// From now on the output needs no device: nothing plays unless MixSoundOutput pulls it. Only
-// while no output is open.
-bool UseManualSoundOutput();
+// From now on the output needs no device: nothing plays unless MixSoundOutput pulls it (or,
+// with Manual false, the output is the SDL audio device again). Only while no output is open;
+// true when the output is of the kind asked for.
+bool UseManualSoundOutput(bool Manual = true);
 // The next frames of the output (stereo 16-bit, interleaved), advancing every playing buffer
 // and voice.
 void MixSoundOutput(std::int16_t* out, int frames);

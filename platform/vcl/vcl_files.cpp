@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,10 +131,51 @@ std::vector<std::uint8_t> LoadFileBytes(const std::string& logical) {
   return bytes;
 }
 
+namespace {
+
+// The temporary file a save of path by process pid writes first.
+std::string TempName(const std::string& path, long pid) { return path + ".tmp" + std::to_string(pid); }
+
+// Removes the temporary files earlier saves of path left behind when they were killed: those
+// of this process and of processes that no longer exist. A temporary file of a running writer
+// stays (it is renamed over the file in a moment).
+void RemoveStaleTemps(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    long pid = std::stol(digits);
+    if (pid == ::getpid() || (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+      stale.push_back(Join(dir, name));
+  }
+  ::closedir(d);
+  for (const std::string& p : stale) ::unlink(p.c_str());
+}
+
+// Makes a rename inside the folder of path survive a power loss.
+void SyncFolder(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 void SaveFileBytes(const std::string& logical, const std::vector<std::uint8_t>& bytes) {
   std::string path = ResolvePath(logical);
   if (path.empty()) throw EFCreateError(logical, "bad path");
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  RemoveStaleTemps(path);
+  std::string tmp = TempName(path, ::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw EFCreateError(logical, std::strerror(errno));
   std::size_t done = 0;
@@ -148,11 +190,20 @@ void SaveFileBytes(const std::string& logical, const std::vector<std::uint8_t>& 
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (::fsync(fd) != 0) {
+    std::string why = std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw EFCreateError(logical, why);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
     std::string why = std::strerror(errno);
     ::unlink(tmp.c_str());
     throw EFCreateError(logical, why);
   }
+  // The new file is in place; the folder's entry for it goes to the disk too. (A file system
+  // that cannot sync folders has nothing more to give: the save stands.)
+  SyncFolder(path);
 }
 
 bool DeleteFile(const std::string& logical) {

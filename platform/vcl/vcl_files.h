@@ -25,8 +25,11 @@ bool DirectoryExists(const std::string& logical);
 
 // The whole file; raises EFOpenError when it cannot be opened or read.
 std::vector<std::uint8_t> LoadFileBytes(const std::string& logical);
-// Writes to a temporary file in the same folder, flushes it and renames it over the old one,
-// so that a crash never leaves half a file. Raises EFCreateError.
+// Writes to a temporary file in the same folder (<file>.tmp<pid>), flushes it, renames it over
+// the old one and flushes the folder, so that a crash or kill at any moment leaves either the
+// old or the new file whole; the old file is never deleted first. Temporary files that killed
+// saves of the same file left behind (of this process or of one that has ended) are removed
+// first. Raises EFCreateError.
 void SaveFileBytes(const std::string& logical, const std::vector<std::uint8_t>& bytes);
 
 bool DeleteFile(const std::string& logical);

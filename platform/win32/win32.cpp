@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -898,7 +902,62 @@ BOOL MessageBeep(UINT) {
   return SDL_QueueAudio(S().beepDevice, tone.data(), static_cast<Uint32>(tone.size() * 2)) == 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// While a box is up the program writes nothing, so an end signal may end it at once. (SDL's own
+// handler only queues a quit event, which the box's own loop never reads.)
+void EndAtOnce(int sig) {
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// SDL may show the box from a process of its own, forked for it: that process ends with the
+// program (a box must not outlive it).
+volatile sig_atomic_t BoxUp = 0;
+pid_t BoxOwner = 0;
+void BoxProcessFollowsProgram() {
+  if (!BoxUp) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != BoxOwner) ::_exit(0);  // the program ended before the line above
+}
+
+// The end signals end the program at once for the life of this object.
+class TEndSignalsAtOnce {
+ public:
+  TEndSignalsAtOnce() {
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, BoxProcessFollowsProgram) == 0;
+    (void)watched;
+    BoxOwner = ::getpid();
+    BoxUp = 1;
+    struct sigaction now {};
+    now.sa_handler = EndAtOnce;
+    sigemptyset(&now.sa_mask);
+    sigaction(SIGTERM, &now, &term_);
+    sigaction(SIGINT, &now, &int_);
+  }
+  ~TEndSignalsAtOnce() {
+    sigaction(SIGTERM, &term_, nullptr);
+    sigaction(SIGINT, &int_, nullptr);
+    BoxUp = 0;
+  }
+  TEndSignalsAtOnce(const TEndSignalsAtOnce&) = delete;
+  TEndSignalsAtOnce& operator=(const TEndSignalsAtOnce&) = delete;
+
+ private:
+  struct sigaction term_ {}, int_ {};
+};
+
+// True when an end signal came before the box: SDL holds it as a quit event to be read.
+bool QuitWaiting() {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  SDL_PumpEvents();
+  return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
+}  // namespace
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  TEndSignalsAtOnce endAtOnce;
   std::string t = Utf8(text), c = Utf8(caption ? caption : "Error");
   SDL_MessageBoxData box{};
   switch (type & 0xF0) {
@@ -928,6 +987,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.message = t.c_str();
   box.numbuttons = count;
   box.buttons = buttons;
+  // The program is ending: the box is passed over as if it had been dismissed, and the quit
+  // event stays for the program's loop.
+  if (QuitWaiting()) return buttons[count - 1].buttonid;
   int pressed = 0;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     // No way to show it (no display): the text still reaches the user on standard error.

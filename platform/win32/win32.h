@@ -216,7 +216,9 @@ constexpr DWORD KEY_READ = 0x20019, REG_SZ = 1;
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD access, HKEY* result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegCloseKey(HKEY key);
-// Text in Windows-1252; shown through SDL (UTF-8), blocking until closed.
+// Text in Windows-1252; shown through SDL (UTF-8), blocking until closed. While it is up, SIGTERM
+// and SIGINT end the program at once; when one came just before, no box is shown and the
+// answer is that of a dismissed box (the quit stays for the program's loop).
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- Layer helpers (not Win32): used by the other platform libraries and by tests ----

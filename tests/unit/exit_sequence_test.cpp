@@ -30,6 +30,7 @@ class ExitSequence : public EngineTest {
     for (const char* n : {"SPLASH1.H4G", "SPLASH2.H4G", "SPLASH3.H4G", "SPLASH1-1.H4G"})
       w.WriteAsset(std::string("GRAPHICS\\") + n, EncodePng(2, 2, 4, std::vector<std::uint8_t>(16, 200)));
     Effects = new TEffects();
+    delete Menu;  // a fresh menu, not one another test left
     Menu = new TMenu();
     EffectType = 0;
     BackgroundName = "";
@@ -50,6 +51,8 @@ class ExitSequence : public EngineTest {
     fs::remove_all(dir_);
     delete Effects;
     Effects = nullptr;
+    delete Menu;
+    Menu = nullptr;
     EngineTest::TearDown();
   }
   // Frames every 20 ms until the quit flag or ms have passed; the transitions seen, in order.

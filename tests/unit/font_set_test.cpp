@@ -191,7 +191,8 @@ TEST_F(FontSetTest, BadMetricsFilesChangeNothing) {
       {11, "1.5", "a fraction"},    {13, "", "an empty line"},      {19, "256", "hover value"},
       {20, "-1", "rest value"},     {23, "2147483648", "colour above 31 bits"},
       {31, "65536", "boundary"},    {43, "256", "base spacing"},  {44, "128", "spacing adjust"},
-      {45, "-129", "spacing adjust"},
+      {45, "-129", "spacing adjust"}, {13, "-5", "negative glyph height"}, {17, "0", "glyph height 0"},
+      {33, "50", "a glyph that ends before it begins"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> l = good;

@@ -86,9 +86,11 @@ class FrontEnd : public EngineTest {
     fs::copy(SampleDatas(), dir_ / "DATAS", fs::copy_options::recursive);
     fs::current_path(dir_ / "DATAS");
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    delete Encrypt;  // not one another test left
     Encrypt = new TEncrypt();
     Effects = new TEffects();
     SkyBox = new TSkyBox();
+    delete Menu;  // a fresh menu, not one another test left
     Menu = new TMenu();
     MainGame = new TMainGame();
     MenuText = new TMenuText();
@@ -121,6 +123,15 @@ class FrontEnd : public EngineTest {
     Mouse = TMouseState{};
     QuitRequested = 0;
     Language = 0;
+    LanguageCount = 1;  // what the program starts with, whatever another test set
+    ShadowsSupported = ShadowsOn = true;
+    OnlyDefaultGraphics = false;
+    PlayerName.clear();
+    PlayerNameBackup.clear();
+    for (TVXTexture* t : {&CursorTexture, &FontTexture, &BackgroundTexture, &NextBackgroundTexture}) {
+      if (t->Texture) t->Texture->Release();  // a texture another test's loading left
+      *t = TVXTexture{};
+    }
     SoundCount = 0;
     InfoKind = InfoPage = 0;
     ClickedLineFont = 0;
@@ -134,6 +145,7 @@ class FrontEnd : public EngineTest {
     if (RealSprite) Engine->Sprites->Sprite = RealSprite;
     delete MusicEngine;
     MusicEngine = nullptr;
+    FreeThemeMeshes();  // the loading sequence loads a theme
     MainGame->FreePhysicsWorld();
     for (auto** p : {&Cursor}) delete *p, *p = nullptr;
     delete MenuText;

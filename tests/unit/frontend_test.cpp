@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "engine/u_Encrypt.h"
+#include "engine/vx_engine.h"
+#include "kill_during_save.h"
 #include "frontend/Project1.h"
 #include "frontend/u_CheckSystem.h"
 #include "ui/u_Menu.h"
@@ -190,6 +192,41 @@ TEST_F(FileList, EveryProblemIsNamed) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(check.CheckFileList("FILELIST.TXT"));
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("announces 5 files but lists 1"), std::string::npos);
+}
+
+// The display settings file is saved with a kill at any moment: it is always the old or the new
+// one, whole, and what a killed save left goes with the next save.
+TEST(SettingsFile, KilledSavesKeepAWholeFile) {
+  const fs::path old = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("skelvane-settings-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  if (!Encrypt) Encrypt = new TEncrypt();
+  DataKeyBase = DATA_FILE_KEY_BASE;
+  TVXEngine engine;
+  engine.Width = 800;
+  engine.Height = 600;
+  engine.BitsPerPixel = 32;
+  Engine = &engine;
+  TMenu menu;
+  const std::uint8_t progress = LoadProgress;
+  LoadProgress = 100;
+  KillDuringSaves(dir / "FIRSTINT.CFG", 25,
+                  [&](int n) {
+                    MusicVolume = static_cast<std::uint8_t>(n % 256);
+                    BrightnessStep = static_cast<std::int8_t>(n % 2 ? 3 : -3);
+                    menu.WriteSettings();
+                  },
+                  [&](const std::string&) {
+                    TStringList l;
+                    Encrypt->LoadStringList("FIRSTINT.CFG", 1, l, DataKeyBase, false, true);
+                    return l.Count() == 14 && (l[10] == "3") == (std::stoi(l[6]) % 2 == 1);
+                  });
+  LoadProgress = progress;
+  Engine = nullptr;
+  fs::current_path(old);
+  fs::remove_all(dir);
 }
 
 }  // namespace

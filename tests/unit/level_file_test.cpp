@@ -633,6 +633,12 @@ TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
       {"sound set with separator", [](TLevelText& t) { t.Set("sounds", "..\\..\\X"); },
        [](const TLevelText& t) { return t.At("sounds"); }},
       {"sockle with slash", [](TLevelText& t) { t.Set("sockle", "A/B"); }, [](const TLevelText& t) { return t.At("sockle"); }},
+      {"gravity 1e38", [](TLevelText& t) { t.Set("gravity", "1e38"); }, [](const TLevelText& t) { return t.At("gravity"); }},
+      {"gravity -1e38", [](TLevelText& t) { t.Set("gravity", "-1e38"); }, [](const TLevelText& t) { return t.At("gravity"); }},
+      {"negative stone mass", [](TLevelText& t) { t.Set("mass2", "-0.5"); }, [](const TLevelText& t) { return t.At("mass2"); }},
+      {"stone mass 1e38", [](TLevelText& t) { t.Set("mass1", "1e38"); }, [](const TLevelText& t) { return t.At("mass1"); }},
+      {"negative sockle mass", [](TLevelText& t) { t.Set("sockleMass", "-77.5"); },
+       [](const TLevelText& t) { return t.At("sockleMass"); }},
   };
   for (const TBad& c : cases) {
     SCOPED_TRACE(c.what);

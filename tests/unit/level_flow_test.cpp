@@ -83,6 +83,7 @@ class LevelFlow : public EngineTest {
     SoundOn = true;
     MusicChoice = 0;
     SkyBox = new TSkyBox();
+    delete Menu;  // a fresh menu, not one another test left
     Menu = new TMenu();
     LanguageCount = 2;
     Language = 0;
@@ -93,6 +94,14 @@ class LevelFlow : public EngineTest {
     LevelParams = TLevelParams{};
     Tutorial = TTutorialState{};
     BestScores = {};
+    BestHeights = {};  // no records but those the test's own data holds
+    BestStoneCounts = {};
+    OnlyDefaultGraphics = false;  // the levels' own look, whatever a settings test read last
+    TowerHeight = TowerLeft = TowerRight = 0;  // a tutorial's first goals are set from these
+    PlacedCount = 0;
+    FailedStone = 0;
+    LevelSolved = NewRecord = false;
+    FireworkOn = LevelsetSolved = ReplayRequested = ReplayNewRecord = FailZoomOut = false;
     BuiltMenus.clear();
     MenuHooks.BuildMenu = RecordBuildMenu;
     FrameTick = 100000;

@@ -92,6 +92,7 @@ class LevelLoading : public EngineTest {
   }
 
   void TearDown() override {
+    FreeThemeMeshes();
     Game.FreePhysicsWorld();
     Levelsets = nullptr;
     delete SkyBox;

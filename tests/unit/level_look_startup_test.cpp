@@ -165,6 +165,7 @@ class LookLevels : public EngineTest {
     Game.CreatePhysicsWorld();
   }
   void TearDown() override {
+    FreeThemeMeshes();
     Game.FreePhysicsWorld();
     Levelsets = nullptr;
     delete SkyBox;

@@ -49,6 +49,7 @@ class MenuDrawTest : public ::testing::Test {
     Engine->Sprites = new TVXSpriteEngine();
     Engine->Sprites->Sprite = &sprite;
     menu.InitDefaults();
+    for (TLine& l : MenuLines) l = TLine{};  // the fields ClearItems keeps (font, style) too
     menu.ClearItems();
     FontState = TFontSet{};
     BaseLetterSpacing = 1;

@@ -176,8 +176,6 @@ TEST_F(MenuLinesTest, VerticalLayoutKindsAndWrapping) {
       {"33-B0000,", 3, 3, 3, 30, 0, 0, "a label in style 3, speed B"},
       {"415M1299,", 4, 1, 5, 360, 12, 99, "style 5, speed M, 12 options, menu 99"},
       {"520Z0000,", 5, 2, 0, 750, 0, 0, "speed Z"},
-      {"60-a0000,", 6, 0, 0, 960, 0, 0, "any speed character counts from 'A'"},
-      {"71200000,", 7, 1, 2, -510, 0, 0, "a digit as speed character: no pulse"},
   };
   for (const Case& c : cases) {
     TLine& l = MenuLines[c.line];
@@ -238,6 +236,9 @@ TEST_F(MenuLinesTest, TokensAndMalformedStrings) {
       {"options not digits", &TMenu::DefineItems, "11-A0x04,"},
       {"target not digits", &TMenu::DefineItems, "11-A01+4,"},
       {"too short", &TMenu::DefineItems, "1-A0104,"},
+      {"a speed letter below A", &TMenu::DefineItems, "71200000,"},
+      {"a small speed letter", &TMenu::DefineItems, "60-a0000,"},
+      {"a speed byte above Z", &TMenu::DefineItems, "60-\xC4" "0000,"},
   };
   for (const auto& b : bad) {
     for (int i = 1; i <= 25; ++i) MenuLines[i] = before;

@@ -62,6 +62,8 @@ class PassTest : public EngineTest {
     ModelStoneCount = 0;
     BestScores = {};
     GameState = GS_PLAY;
+    for (int x = GRID_MIN_COLUMN; x <= GRID_MAX_COLUMN; ++x)  // no cell another test left
+      for (int y = GRID_MIN_ROW; y <= GRID_MAX_ROW; ++y) GridCell(x, y) = CoverageCell(x, y) = false;
     for (int k = 1; k <= 2; ++k) {
       StoneModels[k] = Keep(Loaded(SampleStone(k)));
       StoneOutlineModels[k] = Keep(Loaded(SampleStone(k)));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/u_Encrypt.h"
+#include "kill_during_save.h"
 #include "game/u_MainGame.h"
 #include "platform/vcl/vcl_files.h"
 
@@ -23,10 +24,8 @@ class Records : public ::testing::Test {
     fs::current_path(dir_);
     if (!Encrypt) Encrypt = new TEncrypt();
     DataKeyBase = DATA_FILE_KEY_BASE;
-    delete Levelsets;
-    Levelsets = new TStringList();
-    Levelsets->Add("OTHER");
-    Levelsets->Add("STANDARD");
+    sets_.Strings = {"OTHER", "STANDARD"};
+    Levelsets = &sets_;
     LevelsetIndex = 1;
     Level = TLevel{};
     PlacedCount = 0;
@@ -34,6 +33,7 @@ class Records : public ::testing::Test {
     RecordGhost = false;
   }
   void TearDown() override {
+    Levelsets = nullptr;
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
@@ -61,6 +61,7 @@ class Records : public ::testing::Test {
     return l;
   }
   fs::path old_, dir_;
+  TStringList sets_;
   TMainGame game_;
 };
 
@@ -267,6 +268,79 @@ TEST_F(Records, PlayerSettingsRoundTripAndPreselection) {
   EXPECT_EQ(LevelsetIndex, 1);
   EXPECT_EQ(Level.Number, 1);
   EXPECT_FALSE(FileExists("NLS.CFG"));
+}
+
+TEST_F(Records, ImpossibleNumbersAndLongNames) {
+  const std::string dir = "LEVELS\\STANDARD\\HISCORE\\";
+  auto record = [](const std::string& height, const std::string& holder) {
+    return std::vector<std::string>{height, "3", "120", holder, "0", "1", "0", "0", "0", "0", "1", "0", "0",
+                                    "0", "0", "1", "0", "0", "0.5", "0", "1"};
+  };
+  Save(dir + "6.REC", record("1e30", "ANNA"));
+  Save(dir + "7.REC", record("-1", "ANNA"));
+  Save(dir + "8.REC", record("3.5", "A NAME OF TWENTY-SIX CHARS"));
+  game_.LoadBests();
+  EXPECT_EQ(BestHeights[6], 0);  // refused: the reset values stay
+  EXPECT_EQ(RecordHolders[6], "JOHN DOE");
+  EXPECT_EQ(BestStoneCounts[7], 0);
+  EXPECT_FLOAT_EQ(BestHeights[8], 3.5f);
+  EXPECT_EQ(RecordHolders[8], "A NAME OF TWENT");  // as long as the name entry allows
+
+  // a record tower with a stone at x 1e38, or with a sockle entry beyond the world
+  Level.Number = 9;
+  for (int entry : {5 + 2 + 12, 5 + 2 + 16 + 5}) {
+    auto t = Tower({1, 2}, 2);
+    t[static_cast<std::size_t>(entry)] = entry < 5 + 2 + 16 ? "1e38" : "-2000";
+    Save(dir + "9.REC", t);
+    ModelStoneCount = 0;
+    game_.LoadRecordTower();
+    EXPECT_FALSE(Level.ShowModelTower) << entry;
+    EXPECT_EQ(ModelStoneCount, 0) << entry;
+  }
+}
+
+TEST_F(Records, SettingsWithANameTooLongOrALevelTheSetDoesNotHave) {
+  for (int n : {-2, 1, 2, 3}) std::ofstream("LEVELS/STANDARD/" + std::to_string(n) + ".LVL") << "x";
+  struct Case {
+    const char* level;
+    int expected;
+  } cases[] = {{"-40", 1}, {"-3", 1}, {"", 1}, {"9", 1}, {"-2", -2}, {"3", 3}};  // the set holds -2 to 3
+  for (const Case& c : cases) {
+    Save("SKELVANE.CFG", {"STANDARD", c.level, "ABCDEFGHIJKLMNOPQRST", "0", "0"});
+    Level.Number = 77;
+    game_.LoadSettings();
+    EXPECT_EQ(Level.Number, c.expected) << c.level;
+    EXPECT_EQ(PlayerName, "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(PlayerNameBackup, "ABCDEFGHIJKLMNO");
+  }
+}
+
+// Records and player settings are saved with a kill at any moment: the file is always the old
+// or the new one, whole.
+TEST_F(Records, KilledRecordAndSettingsSavesKeepAWholeFile) {
+  Level.Number = 3;
+  KillDuringSaves(dir_ / "LEVELS" / "STANDARD" / "HISCORE" / "3.REC", 25,
+                  [&](int n) {
+                    BestScores[3] = static_cast<std::uint16_t>(n);
+                    TowerHeight = 1.0f + static_cast<float>(n % 100);
+                    PlayerName = "P" + std::to_string(n);
+                    game_.SaveRecord();
+                  },
+                  [&](const std::string&) {
+                    const auto lines = Load("LEVELS\\STANDARD\\HISCORE\\3.REC");
+                    return lines.size() == 21 && lines[3] == "P" + lines[2];
+                  });
+  KillDuringSaves(dir_ / "SKELVANE.CFG", 25,
+                  [&](int n) {
+                    PlayerName = "P" + std::to_string(n);
+                    ShowManualFirst = n % 2 == 1;
+                    game_.SaveSettings();
+                  },
+                  [&](const std::string&) {
+                    const auto lines = Load("SKELVANE.CFG");
+                    return lines.size() == 5 && lines[2].size() > 1 &&
+                           lines[3] == (std::stoi(lines[2].substr(1)) % 2 == 1 ? "-1" : "0");
+                  });
 }
 
 }  // namespace

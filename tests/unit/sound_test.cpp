@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/u_Encrypt.h"
 #include "engine/u_music.h"
+#include "platform/win32/win32.h"
 #include "platform/vcl/vcl_files.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sound_synth.h"
@@ -66,6 +68,15 @@ class SoundTest : public ::testing::Test {
     delete engine_;
     fs::current_path(old_);
     fs::remove_all(dir_);
+    for (auto& [name, value] : oldEnv_)
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+  }
+  // Sets an environment variable for this test only.
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    oldEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
   }
   void StartManual() {
     ASSERT_TRUE(UseManualSoundOutput());
@@ -98,6 +109,7 @@ class SoundTest : public ::testing::Test {
 
   fs::path old_, dir_;
   TVXMusicEngine* engine_ = nullptr;
+  std::vector<std::pair<std::string, std::optional<std::string>>> oldEnv_;
 };
 
 TEST(SoundVolume, RuleTable) {
@@ -107,6 +119,26 @@ TEST(SoundVolume, RuleTable) {
   } cases[] = {{-5, -10000}, {0, -10000}, {1, -10000}, {2, -8500}, {10, -5000},
                {50, -1500},  {100, 0},    {101, 0},    {250, 0}};  // above 100 counts as 100
   for (const Case& c : cases) EXPECT_EQ(SoundVolumeToBuffer(c.volume), c.buffer) << "volume " << c.volume;
+}
+
+// An engine without a window refills its music on a thread timer; the timer goes with it.
+TEST_F(SoundTest, TheRefillTimerEndsWithTheEngine) {
+  win32::FakeClock clock;
+  win32::SetFakeClock(&clock);
+  auto refills = [&] {
+    clock.millis += 1000;
+    int n = 0;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+      n += m.lParam == reinterpret_cast<LPARAM>(&MusicTimerProc);
+    return n;
+  };
+  StartManual();
+  EXPECT_EQ(refills(), 1);
+  delete engine_;
+  engine_ = nullptr;
+  EXPECT_EQ(refills(), 0);
+  win32::SetFakeClock(nullptr);
 }
 
 TEST_F(SoundTest, SlotRuleTable) {
@@ -511,7 +543,8 @@ TEST_F(SoundTest, SampleDataSoundsAndMusicLoadAndPlay) {
 // ---- the real device ----
 
 TEST_F(SoundTest, WithoutAudioDeviceEverythingFailsCleanly) {
-  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_TRUE(UseManualSoundOutput(false));
+  SetEnv("SDL_AUDIODRIVER", "no-such-driver");
   WriteAsset("SOUNDS\\S0.H4V", LevelWav(3000, 100));
   WriteAsset("MUSIC\\M.OGG", soundsynth::EncodeOggVorbis(Sine(0.5, 440, 0.5), MIX_RATE, 2, 0.1f));
   engine_ = new TVXMusicEngine();
@@ -530,8 +563,9 @@ TEST_F(SoundTest, WithoutAudioDeviceEverythingFailsCleanly) {
 
 TEST_F(SoundTest, PlayedSoundReachesTheDiskDevice) {
   fs::path out = dir_ / "out.raw";
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  ASSERT_TRUE(UseManualSoundOutput(false));
+  SetEnv("SDL_AUDIODRIVER", "disk");
+  SetEnv("SDL_DISKAUDIOFILE", out.string());
   WriteAsset("SOUNDS\\S0.H4V", LevelWav(12345, MIX_RATE / 10));
   engine_ = new TVXMusicEngine();
   ASSERT_EQ(engine_->Init(nullptr, 128, 8), S_OK);

@@ -604,6 +604,86 @@ TEST(T3DSLoaderTest, BadInput) {
   }
 }
 
+// Every number of a model is finite and within MAX_3DS_VALUE; one that is not refuses the file,
+// naming its chunk. Each place is tried with NaN, infinity and 1e38, and with the limit itself.
+TEST(T3DSLoaderTest, NumbersOutsideTheModelRangeAreRefused) {
+  struct Place {
+    const char* what;
+    std::uint16_t chunk;
+    std::function<Bytes(float)> make;
+  };
+  auto track = [](std::uint16_t id, std::vector<float> values) {
+    return [id, values](float v) {
+      return EditorFile([](T3DSChunkWriter& w) { TriangleObject(w, "Tri"); },
+                        [&](T3DSChunkWriter& w) {
+                          Node(w, "Tri", 0xFFFF, [&](T3DSChunkWriter& w) {
+                            w.Begin(id);
+                            if (id == CHUNK_PIVOT) {
+                              Floats(w, {1, v, 3});
+                            } else {
+                              TrackHeader(w, 1);
+                              w.U32(0);
+                              w.U16(0);
+                              for (float f : values) w.Float(std::isnan(f) ? v : f);
+                            }
+                            w.End();
+                          });
+                        });
+    };
+  };
+  const float hole = std::nanf("");  // where the value under test goes
+  const Place places[] = {
+      {"vertex", CHUNK_VERTICES,
+       [](float v) {
+         return ObjectWith([v](T3DSChunkWriter& w) {
+           w.Begin(CHUNK_VERTICES);
+           w.U16(2);
+           Floats(w, {1, 2, 3, 4, v, 6});
+           w.End();
+         });
+       }},
+      {"texture coordinate", CHUNK_TEXCOORDS,
+       [](float v) {
+         return ObjectWith([v](T3DSChunkWriter& w) {
+           w.Begin(CHUNK_TEXCOORDS);
+           w.U16(1);
+           Floats(w, {v, 0.5f});
+           w.End();
+         });
+       }},
+      {"mesh matrix", CHUNK_MESH_MATRIX,
+       [](float v) {
+         return ObjectWith([v](T3DSChunkWriter& w) {
+           w.Begin(CHUNK_MESH_MATRIX);
+           Floats(w, {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, v, 7});
+           w.End();
+         });
+       }},
+      {"pivot", CHUNK_PIVOT, track(CHUNK_PIVOT, {})},
+      {"position key", CHUNK_POSITION_TRACK, track(CHUNK_POSITION_TRACK, {1, hole, 3})},
+      {"scale key", CHUNK_SCALE_TRACK, track(CHUNK_SCALE_TRACK, {1, 1, hole})},
+      {"rotation angle", CHUNK_ROTATION_TRACK, track(CHUNK_ROTATION_TRACK, {hole, 0, 0, 1})},
+      {"rotation axis", CHUNK_ROTATION_TRACK, track(CHUNK_ROTATION_TRACK, {0.5f, hole, 0, 1})},
+  };
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e38f, -2e6f};
+  for (const Place& p : places) {
+    for (float v : bad) {
+      T3DModel m;
+      std::string error;
+      EXPECT_FALSE(LoadBytes(p.make(v), m, &error)) << p.what << " " << v;
+      char id[8];
+      std::snprintf(id, sizeof id, "0x%04X", p.chunk);
+      EXPECT_NE(error.find(id), std::string::npos) << p.what << ": " << error;
+      EXPECT_EQ(m.ObjectCount, 0) << p.what;
+    }
+    for (float v : {MAX_3DS_VALUE, -MAX_3DS_VALUE, 0.0f}) {
+      T3DModel m;
+      std::string error;
+      EXPECT_TRUE(LoadBytes(p.make(v), m, &error)) << p.what << " " << v << ": " << error;
+    }
+  }
+}
+
 TEST(T3DSLoaderTest, DefinedResultsOfOddButWellFormedFiles) {
   // An object without keys, a range of zero frames, a long name cut to 254 characters.
   std::string longName(300, 'n');

@@ -70,7 +70,7 @@ TEST(Win32, TimersFireWhileGetMessageWaits) {
   MSG m;
   int timers = 0;
   while (timers < 3 && GetMessageA(&m, nullptr, 0, 0)) {
-    if (m.message == WM_TIMER) ++timers;
+    if (m.message == WM_TIMER && m.hwnd == w && m.wParam == 5) ++timers;
     DispatchMessageA(&m);
   }
   EXPECT_EQ(timers, 3);
