@@ -128,10 +128,7 @@ class FrontEnd : public EngineTest {
     OnlyDefaultGraphics = false;
     PlayerName.clear();
     PlayerNameBackup.clear();
-    for (TVXTexture* t : {&CursorTexture, &FontTexture, &BackgroundTexture, &NextBackgroundTexture}) {
-      if (t->Texture) t->Texture->Release();  // a texture another test's loading left
-      *t = TVXTexture{};
-    }
+    ReleaseMenuTextures();  // what another test's loading left
     SoundCount = 0;
     InfoKind = InfoPage = 0;
     ClickedLineFont = 0;
@@ -141,7 +138,16 @@ class FrontEnd : public EngineTest {
     FrameTick = 100000;
   }
 
+  // The textures the loading sequence and the menus keep in globals.
+  static void ReleaseMenuTextures() {
+    for (TVXTexture* t : {&CursorTexture, &FontTexture, &BackgroundTexture, &NextBackgroundTexture}) {
+      if (t->Texture) t->Texture->Release();
+      *t = TVXTexture{};
+    }
+  }
+
   void TearDown() override {
+    ReleaseMenuTextures();
     if (RealSprite) Engine->Sprites->Sprite = RealSprite;
     delete MusicEngine;
     MusicEngine = nullptr;
