@@ -113,7 +113,8 @@ TEST(Win32, FindWindowSeesOwnWindowsAndTheLockOfAnotherCopy) {
   setenv("SKELVANE_HOLD_WINDOW", "1", 1);
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   HWND found = nullptr;
-  for (int i = 0; i < 100 && !found; ++i) {
+  // The other copy may take many seconds to start on a busy machine (a sanitizer build).
+  for (int i = 0; i < 600 && !found; ++i) {
     SDL_Delay(50);
     found = FindWindowA("Win32 Test", "Held by another copy");
   }
