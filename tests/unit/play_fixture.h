@@ -51,6 +51,7 @@ class TPlayFixture : public ::testing::Test {
   float Dt = 1.0f / 61.0f;
 
   void SetUp() override {
+    if (!Encrypt) Encrypt = new TEncrypt();  // the game's data files are read through it
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     Input = new TVXInputEngine(nullptr);
     ASSERT_TRUE(Input->Initialized);

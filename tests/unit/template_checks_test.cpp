@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/u_Encrypt.h"
 #include "tests/unit/play_fixture.h"
 
 namespace {
@@ -12,6 +13,7 @@ class TemplateChecks : public TPlayFixture {
  protected:
   void SetUp() override {
     TPlayFixture::SetUp();
+    if (!Encrypt) Encrypt = new TEncrypt();  // the silhouette table is read through it
     TDataWriter(".").WriteLines("StSil.txt", SilhouetteCellLines());
     Game.LoadSilhouetteStones();
     ASSERT_EQ(SilhouetteLoadError, "");
