@@ -138,22 +138,25 @@ HRESULT GLDevice::BindTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth
     if (ds && !ds->Automatic()) return D3DERR_INVALIDCALL;
     BindBackBuffer(ds != nullptr);
   } else {
-    auto* level = static_cast<TextureLevelSurface*>(target);
-    GLuint tex = level->Texture()->GLTextureName();
-    GLuint rb = ds ? (ds->Automatic() ? depthRb_ : ds->GLRenderbuffer()) : 0;
-    if (!tex || (ds && !rb)) return D3DERR_INVALIDCALL;
-    if (!rtFbo_) gl_.GenFramebuffers(1, &rtFbo_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, rtFbo_);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    bool stencil = ds && HasStencil(ds->Desc().Format);
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil ? rb : 0);
-    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    // Both texture targets share one framebuffer: attaching the new one replaces the current.
+    auto attach = [this](TextureLevelSurface* level, DepthStencilSurface* d) {
+      GLuint tex = level->Texture()->GLTextureName();
+      GLuint rb = d ? (d->Automatic() ? depthRb_ : d->GLRenderbuffer()) : 0;
+      if (!tex || (d && !rb)) return false;
+      if (!rtFbo_) gl_.GenFramebuffers(1, &rtFbo_);
+      gl_.BindFramebuffer(GL_FRAMEBUFFER, rtFbo_);
+      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+      bool stencil = d && HasStencil(d->Desc().Format);
+      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil ? rb : 0);
+      return gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    if (!attach(static_cast<TextureLevelSurface*>(target), ds)) {
       // Back to what was bound: the current target is unchanged.
-      IDirect3DSurface8* cur = CurrentTarget();
-      auto* curLevel = dynamic_cast<TextureLevelSurface*>(cur);
-      if (!curLevel) BindBackBuffer(backDepthAttached_);
+      if (auto* cur = dynamic_cast<TextureLevelSurface*>(CurrentTarget()))
+        attach(cur, static_cast<DepthStencilSurface*>(CurrentDepth()));
+      else
+        BindBackBuffer(backDepthAttached_);
       return D3DERR_INVALIDCALL;
     }
     drawH_ = td.Height;

@@ -113,6 +113,9 @@ bool ConvertPlainPcm(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 len, TM
   return true;
 }
 
+// The longest sound a WAV file may give once converted: twenty minutes.
+constexpr std::uint64_t kMaxSampleFrames = std::uint64_t(MIX_RATE) * 60 * 20;
+
 // A WAV file in any format SDL reads, converted to the mixer's format.
 bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
   if (size > INT32_MAX || !WaveChunksFit(data, size)) return false;
@@ -122,6 +125,13 @@ bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
   Uint8* buf = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
+  // A rate far below the mixer's stretches a small file into more frames than memory holds.
+  const std::uint64_t frameBytes = std::uint64_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+  if (spec.freq <= 0 || frameBytes == 0 ||
+      len / frameBytes * std::uint64_t(MIX_RATE) / std::uint64_t(spec.freq) > kMaxSampleFrames) {
+    SDL_FreeWAV(buf);
+    return false;
+  }
   if (ConvertPlainPcm(spec, buf, len, out)) {
     SDL_FreeWAV(buf);
     return true;

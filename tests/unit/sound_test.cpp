@@ -309,6 +309,8 @@ TEST_F(SoundTest, BadFilesAreFailedLoads) {
   WriteAsset("SOUNDS\\TRUNC.H4V", TBytes(wav.begin(), wav.begin() + 30));
   WriteAsset("SOUNDS\\JUNK.H4V", TBytes(500, 0x5A));
   WriteAsset("SOUNDS\\EMPTY.H4V", TBytes());
+  // a one-frame-a-second rate would stretch these 100 KB into hours at the mix rate
+  WriteAsset("SOUNDS\\SLOW.H4V", soundsynth::MakeWav16(std::vector<std::int16_t>(50000, 100), 1, 1));
   WriteAsset("SOUNDS\\BADMIDI.mid", TBytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M', 'T'});
   {  // the right bytes under a wrong key decipher to noise
     TEncrypt enc;
@@ -318,7 +320,7 @@ TEST_F(SoundTest, BadFilesAreFailedLoads) {
     s.SaveToFile("SOUNDS\\WRONGKEY.H4V");
   }
   for (const char* name : {"SOUNDS\\MISSING.H4V", "SOUNDS\\TRUNC.H4V", "SOUNDS\\JUNK.H4V", "SOUNDS\\EMPTY.H4V",
-                           "SOUNDS\\WRONGKEY.H4V", "SOUNDS\\BADMIDI.mid"}) {
+                           "SOUNDS\\SLOW.H4V", "SOUNDS\\WRONGKEY.H4V", "SOUNDS\\BADMIDI.mid"}) {
     SCOPED_TRACE(name);
     // a failed append leaves the count and the array as they were
     EXPECT_LT(Load(name, 0), 0);
