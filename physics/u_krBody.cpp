@@ -179,17 +179,18 @@ class TPartReader {
   // A size: finite and above zero.
   float Size(const char* what) {
     const float f = Float(what);
-    if (!std::isfinite(f) || f <= 0) Fail(std::string("the ") + what + " is not a positive finite number");
+    if (!std::isfinite(f) || f <= 0 || f > KR_MAX_COLLISION_OFFSET)
+      Fail(std::string("the ") + what + " is not a positive finite number up to " + Limit());
     return f;
   }
+  static std::string Limit() { return std::to_string(static_cast<long>(KR_MAX_COLLISION_OFFSET)); }
   void Offset(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = Float("offset matrix");
     for (int i = 0; i < 16; ++i)
       if (!std::isfinite(m[i])) Fail("the offset matrix holds a non-finite number");
     for (int i = 12; i < 15; ++i)
       if (std::fabs(m[i]) > KR_MAX_COLLISION_OFFSET)
-        Fail("the offset moves the part out of range (beyond " + std::to_string(static_cast<long>(KR_MAX_COLLISION_OFFSET)) +
-             ")");
+        Fail("the offset moves the part out of range (beyond " + Limit() + ")");
   }
   TMemoryStream& Stream() { return s_; }
 
@@ -231,7 +232,9 @@ NewtonCollision* ReadPart(NewtonWorld* world, TPartReader& r) {
         p.x = r.Float("hull points");
         p.y = r.Float("hull points");
         p.z = r.Float("hull points");
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) r.Fail("a hull point is not finite");
+        for (const float v : {p.x, p.y, p.z})
+          if (!std::isfinite(v) || std::fabs(v) > KR_MAX_COLLISION_OFFSET)
+            r.Fail("a hull point is not finite or lies beyond " + TPartReader::Limit());
       }
       c = NewtonCreateConvexHull(world, n, &points[0].x, 12, nullptr);
       if (!c) r.Fail("the hull points span no volume");

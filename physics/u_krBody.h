@@ -71,8 +71,8 @@ using TKRVectorArray = std::vector<TKRVector>;
 // The most parts a collision file may hold.
 constexpr std::int32_t KR_MAX_COLLISION_PARTS = 256;
 
-// The farthest a part's offset may move it from the body's origin (as far as sizes and hull
-// points may reach).
+// The farthest a part's offset may move it from the body's origin, and the largest size or
+// hull coordinate a part may have.
 constexpr float KR_MAX_COLLISION_OFFSET = 1.0e6f;
 
 // A collision shape read from a collision file: one part, or a compound of parts.

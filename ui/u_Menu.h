@@ -10,6 +10,8 @@
 #include "engine/u_texture.h"
 #include "platform/vcl/vcl_classes.h"
 
+class TVXSpriteEngine;
+
 // Animation values and colours of one text style (colours 0xRRGGBB; a font set may give 0xAARRGGBB).
 struct TTextStyle {
   std::uint8_t RestValue = 0;   // style value at rest, colour RestColor
@@ -154,6 +156,12 @@ class TMenu {
   std::uint32_t ItemStyleColor(std::uint8_t Line) const;
   // The texture rectangle of glyph Glyph (0..57) of font Font (0..3).
   TGlyphRect GlyphSourceRect(std::uint8_t Font, std::uint8_t Glyph) const;
+  // Draws the first Length characters of Text in font Font (0..3) from (X, Y), Spacing added to
+  // each advance; with the text shadow on, each glyph's shadow first in ShadowColor, moved by
+  // (ShadowDX, ShadowDY). A glyph placed outside 0..65535 is left out. Inside the caller's batch.
+  void DrawGlyphRun(TVXSpriteEngine* Sprites, std::uint8_t Font, const std::string& Text, std::size_t Length,
+                    std::int64_t X, std::int64_t Y, std::int32_t Spacing, D3DCOLOR Color, D3DCOLOR ShadowColor,
+                    std::int32_t ShadowDX, std::int32_t ShadowDY) const;
 
   // The line table and its layout strings.
   void ClearItems();

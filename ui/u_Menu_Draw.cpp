@@ -58,7 +58,6 @@ void TMenu::DrawItems() {
     if (line.LineType == 0) continue;
     const std::uint8_t f = line.Font;
     if (f > 3) continue;  // no such font: the line has nothing to draw with
-    const TFontMetrics& fm = Fonts[f];
     // Line and style colours are 0xRRGGBB; the alpha of the draw is the style's own.
     const std::uint32_t c =
         (line.Color == -1 ? ItemStyleColor(static_cast<std::uint8_t>(i)) : static_cast<std::uint32_t>(line.Color)) &
@@ -76,25 +75,32 @@ void TMenu::DrawItems() {
     }
     const std::size_t length =
         std::min<std::size_t>({static_cast<std::size_t>(std::max(line.TextLength, 0)), line.Text.size(), 255});
-    std::int64_t p = 0;  // pen offset from the line's X
-    for (std::size_t k = 0; k < length; ++k) {
-      const std::uint8_t g = GlyphIndex(line.Text[k]);
-      if (g == 255) continue;
-      const TGlyphRect gr = GlyphSourceRect(f, g);
-      const RECT r{gr.Left, gr.Top, gr.Right, gr.Bottom};
-      // A glyph the font set gives no cell (a strip shorter than the glyph table) draws nothing.
-      const bool hasCell = r.right > r.left && r.bottom > r.top && r.left >= 0 && r.top >= 0 &&
-                           r.right <= FontTexture.Width && r.bottom <= FontTexture.Height;
-      std::uint16_t x = 0, y = 0;
-      if (hasCell) {
-        if (TextShadow.Enabled && ScreenPoint(line.X + p + shadowDX, x) && ScreenPoint(line.Y + std::int64_t{shadowDY}, y))
-          DrawGlyph(sprites, x, y, r, shadowColor);
-        if (ScreenPoint(line.X + p, x) && ScreenPoint(line.Y, y)) DrawGlyph(sprites, x, y, r, color);
-      }
-      p += RoundToInt((fm.Boundaries[g + 1] - fm.Boundaries[g] + fm.LetterSpacing - BaseLetterSpacing +
-                       FontSpacingAdjust[f] + line.Spacing) *
-                      static_cast<double>(FontScaleX));
+    DrawGlyphRun(sprites, f, line.Text, length, line.X, line.Y, line.Spacing, color, shadowColor, shadowDX, shadowDY);
+  }
+}
+
+void TMenu::DrawGlyphRun(TVXSpriteEngine* Sprites, std::uint8_t Font, const std::string& Text, std::size_t Length,
+                         std::int64_t X, std::int64_t Y, std::int32_t Spacing, D3DCOLOR Color, D3DCOLOR ShadowColor,
+                         std::int32_t ShadowDX, std::int32_t ShadowDY) const {
+  const TFontMetrics& fm = Fonts[Font];
+  std::int64_t p = 0;  // pen offset from X
+  for (std::size_t k = 0; k < Length && k < Text.size(); ++k) {
+    const std::uint8_t g = GlyphIndex(Text[k]);
+    if (g == 255) continue;
+    const TGlyphRect gr = GlyphSourceRect(Font, g);
+    const RECT r{gr.Left, gr.Top, gr.Right, gr.Bottom};
+    // A glyph the font set gives no cell (a strip shorter than the glyph table) draws nothing.
+    const bool hasCell = r.right > r.left && r.bottom > r.top && r.left >= 0 && r.top >= 0 &&
+                         r.right <= FontTexture.Width && r.bottom <= FontTexture.Height;
+    std::uint16_t x = 0, y = 0;
+    if (hasCell) {
+      if (TextShadow.Enabled && ScreenPoint(X + p + ShadowDX, x) && ScreenPoint(Y + ShadowDY, y))
+        DrawGlyph(Sprites, x, y, r, ShadowColor);
+      if (ScreenPoint(X + p, x) && ScreenPoint(Y, y)) DrawGlyph(Sprites, x, y, r, Color);
     }
+    p += RoundToInt((fm.Boundaries[g + 1] - fm.Boundaries[g] + fm.LetterSpacing - BaseLetterSpacing +
+                     FontSpacingAdjust[Font] + Spacing) *
+                    static_cast<double>(FontScaleX));
   }
 }
 

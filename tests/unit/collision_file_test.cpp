@@ -161,6 +161,8 @@ TEST(CollisionFile, UnusableFilesAreRefusedWithoutAShape) {
       {"far offset", raw([](TColWriter& w) { w.PartCount(1); w.Sphere(1, 1, 1, TColWriter::Translation(0, -1e30f, 0)); }), "out of range"},
       {"far compound offset", raw([](TColWriter& w) { w.PartCount(2); w.Box(1, 1, 1, TColWriter::Translation(0, 0, 0)); w.Capsule(1, 2, TColWriter::Translation(2e6f, 0, 0)); }), "part 2 of 2: the offset"},
       {"NaN offset", raw([](TColWriter& w) { w.PartCount(1); w.Box(1, 1, 1, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, std::nanf(""), 0, 0, 1}); }), "offset matrix"},
+      {"huge size", raw([](TColWriter& w) { w.PartCount(1); w.Box(1, 1e30f, 1, TColWriter::Translation(0, 0, 0)); }), "size y"},
+      {"far hull point", raw([](TColWriter& w) { w.PartCount(1); w.Hull({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 3e38f}}}); }), "hull point"},
       {"hull of 3", raw([](TColWriter& w) { w.PartCount(1); w.Hull({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}); }), "at least 4 points"},
       {"flat hull", raw([](TColWriter& w) { w.PartCount(1); w.Hull({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}}); }), "no volume"},
       {"bad tree index", raw([](TColWriter& w) { w.PartCount(1); w.Tree({{{0, 0, 0}}, {{1, 0, 0}}, {{0, 0, 1}}}, {{{0, 1, 3}}}); }), "tree data"},
