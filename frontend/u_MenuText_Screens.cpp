@@ -34,6 +34,11 @@ std::string CurrentLevelsetName() {
 
 int LevelsetCount() { return Levelsets ? std::min(Levelsets->Count(), 255) : 0; }
 
+void Grey(int line) {
+  MenuLines[line].LineType = 2;
+  MenuLines[line].Style = 2;
+}
+
 namespace {
 
 void SetText(int line, const std::string& text, std::int32_t xOffset, std::int32_t spacing) {
@@ -45,15 +50,10 @@ void SetText(int line, const std::string& text, std::int32_t xOffset, std::int32
 // A hit rectangle in design pixels, stored in screen pixels.
 void SetHitRect(int line, double left, double right, double top, double bottom) {
   std::int32_t* r = MenuLines[line].HitRect;
-  r[0] = static_cast<std::int32_t>(std::nearbyint(left * ScaleX));
-  r[1] = static_cast<std::int32_t>(std::nearbyint(right * ScaleX));
-  r[2] = static_cast<std::int32_t>(std::nearbyint(top * ScaleY));
-  r[3] = static_cast<std::int32_t>(std::nearbyint(bottom * ScaleY));
-}
-
-void Grey(int line) {
-  MenuLines[line].LineType = 2;
-  MenuLines[line].Style = 2;
+  r[0] = RoundToInt(left * ScaleX);
+  r[1] = RoundToInt(right * ScaleX);
+  r[2] = RoundToInt(top * ScaleY);
+  r[3] = RoundToInt(bottom * ScaleY);
 }
 
 void Layout(const std::string& x, const std::string& y, const std::string& define) {
@@ -67,6 +67,26 @@ void LoadMenuPicture(const std::string& name, TVXTexture& slot) {
   try {
     LoadTexture(name, 0, 1, slot, 1, AssetKeyBase, false, true);
   } catch (const Exception&) {
+  }
+}
+
+// The level's preview and the corner over it, on both screens that show the level.
+void LoadLevelPictures() {
+  LoadMenuPicture(LevelPreviewName(), TextureSlot1);
+  LoadMenuPicture("GRAPHICS\\CORNER.H4P", TextureSlot3);
+}
+
+// The start line (a button line of font 1): greyed while the level is locked, and leading
+// through the manual first when that is asked for.
+void DefineStartLine(int line) {
+  const std::string ln = "0" + std::to_string(line);
+  if (Level.Number > HighestUnlockedLevel) {
+    Menu->DefineItems(ln + "2-A0100,");
+  } else if (ShowManualFirst) {
+    Menu->DefineItems(ln + "1-A0111,");
+    ManualBeforeStart = true;
+  } else {
+    Menu->DefineItems(ln + "1-A0100,");
   }
 }
 
@@ -95,14 +115,7 @@ void BuildMainMenu() {
     Layout("7-20,", "7061,", "073-A0000,");
   else
     Layout("7-20,8-20,", "7055,8070,", "073-A0000,083-A0000,");
-  if (Level.Number > HighestUnlockedLevel) {
-    Menu->DefineItems("012-A0100,");
-  } else if (ShowManualFirst) {
-    Menu->DefineItems("011-A0111,");
-    ManualBeforeStart = true;
-  } else {
-    Menu->DefineItems("011-A0100,");
-  }
+  DefineStartLine(1);
   Menu->DefineItems(Level.Number == Level.FirstNumber ? "122-A0101," : "121-A0101,");
   Menu->DefineItems(Level.Number < Level.LastNumber ? "131-A0101," : "132-A0101,");
   const double tops[6] = {17, 99, 149, 199, 299, 249};
@@ -110,8 +123,7 @@ void BuildMainMenu() {
   SetHitRect(12, 17, 60, 175, 218);
   SetHitRect(13, 76, 119, 175, 218);
   Mouse.Tint = 0xCCFF00FFu;
-  LoadMenuPicture(LevelPreviewName(), TextureSlot1);
-  LoadMenuPicture("GRAPHICS\\CORNER.H4P", TextureSlot3);
+  LoadLevelPictures();
 }
 
 void BuildSetup() {
@@ -189,16 +201,8 @@ void BuildLevelAndPlayer() {
          "011-A0101,043-A0000,063-A0000,073-A0000,083-A0000,093-A0000,123-A0000,");
   SetHitRect(2, 559, 602, 228, 271);
   SetHitRect(3, 559, 602, 287, 330);
-  LoadMenuPicture(LevelPreviewName(), TextureSlot1);
-  LoadMenuPicture("GRAPHICS\\CORNER.H4P", TextureSlot3);
-  if (n > HighestUnlockedLevel) {
-    Menu->DefineItems("052-A0100,");
-  } else if (ShowManualFirst) {
-    Menu->DefineItems("051-A0111,");
-    ManualBeforeStart = true;
-  } else {
-    Menu->DefineItems("051-A0100,");
-  }
+  LoadLevelPictures();
+  DefineStartLine(5);
   if (LevelsetCount() <= 1) {
     Layout("11-11,", "11480,", "111-A0104,");
   } else {

@@ -98,11 +98,6 @@ void FillLanguageScreen() {
   }
 }
 
-void Grey(int line) {
-  MenuLines[line].LineType = 2;
-  MenuLines[line].Style = 2;
-}
-
 void FillInfoPage() {
   const std::string file = InfoFileName(InfoKind, Language);
   TStringList lines;

@@ -20,3 +20,5 @@ bool IsWindowedMode(const std::string& Mode);
 std::uint8_t NormalisePendingMultiSample();
 // The text of the player line with the cursor mark (program unit).
 std::string PlayerLineText(bool cursor);
+// Greys a line: shown, but not a button.
+void Grey(int line);

@@ -1,6 +1,5 @@
 // The menu frame: keys, the drawing order by background transition, hover and click; Escape and
 // the frame-rate keys; the cursor picture and CURSOR.TXT.
-#include <charconv>
 #include <string>
 
 #include "engine/u_Cursor.h"
@@ -108,18 +107,15 @@ void TMenu::RunMenuFrame() {
 
 // ---- The cursor ----
 
+static_assert(sizeof(long) >= 8, "the tint line needs a 64-bit long");
+
 bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string& Error) {
-  auto number = [&Lines, &Error](int line, std::int64_t lo, std::int64_t hi, std::int64_t& v) {
+  auto number = [&Lines, &Error](int line, long lo, long hi, long& v) {
     if (line >= Lines.Count()) {
       Error = "line " + std::to_string(line) + " is missing";
       return false;
     }
-    const std::string& s = Lines[line];
-    const char* b = s.data();
-    const char* e = b + s.size();
-    if (b != e && *b == '+') ++b;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr != e) {
+    if (!ParseInt(Lines[line], v)) {
       Error = "line " + std::to_string(line) + " is not an integer";
       return false;
     }
@@ -130,8 +126,8 @@ bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string&
     }
     return true;
   };
-  std::int64_t x = 0, y = 0, tint = 0;
-  if (!number(0, -128, 127, x) || !number(1, -128, 127, y) || !number(2, 0, 4294967295LL, tint)) return false;
+  long x = 0, y = 0, tint = 0;
+  if (!number(0, -128, 127, x) || !number(1, -128, 127, y) || !number(2, 0, 0xFFFFFFFFL, tint)) return false;
   Out.HotSpotX = static_cast<std::int8_t>(x);
   Out.HotSpotY = static_cast<std::int8_t>(y);
   Out.Tint = static_cast<std::uint32_t>(tint);

@@ -18,9 +18,7 @@
 
 namespace {
 
-// Round to nearest, halves to even.
-std::int32_t N(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-std::uint16_t Point(double v) { return static_cast<std::uint16_t>(std::clamp(N(v), 0, 65535)); }
+std::uint16_t Point(double v) { return static_cast<std::uint16_t>(std::clamp(RoundToInt(v), 0, 65535)); }
 
 // A picture of the loading sequence; a picture that cannot be read is reported and left out.
 bool LoadPicture(const std::string& name, TVXTexture& texture) {
@@ -109,8 +107,8 @@ void TMenu::RunLoadingFrame() {
   // The cover hides the part of the splash picture's bar that is not filled yet.
   if (p > 0 && p < 95 && NextBackgroundTexture.Texture) {
     const double w = (100 - p) * 3.95;
-    sprites->DrawScaled(Point((757 - w) * ScaleX), Point(497 * ScaleY), static_cast<float>(N(w * ScaleX)),
-                        static_cast<float>(N(36 * ScaleY)), NextBackgroundTexture, false, 0xFFFFFFFFu);
+    sprites->DrawScaled(Point((757 - w) * ScaleX), Point(497 * ScaleY), static_cast<float>(RoundToInt(w * ScaleX)),
+                        static_cast<float>(RoundToInt(36 * ScaleY)), NextBackgroundTexture, false, 0xFFFFFFFFu);
   }
   for (const TLoadingStep& s : LoadingSteps)
     if (s.Progress == p) Step(s.Name, s.Run);

@@ -264,6 +264,17 @@ const TSampleKind kL{SHAPE_L, "3", 3, 5, 255, 0, 0, 0};
 const TSampleKind kT{SHAPE_T, "4", 4, 6, 0, 255, 0, 0};
 const TSampleKind kCylinder{SHAPE_CYLINDER, "1.5", 2, 0, 255, 0, 255, 20};
 
+// The partial theme DUNE of a level: its ground, add-ons, sounds, sky and events.
+void InDuneTheme(TSampleLevel& lv) {
+  lv.Ground = "DUNE";
+  lv.AddOnSet = "DUNE";
+  lv.Events = {"100;0;20;10;True;", "80;20;0;0;False;"};
+  lv.Theme = "DUNE";
+  lv.SoundSet = "DUNE";
+  lv.SkyBox = "DUNE";
+  lv.MeshLetters = "KQ";
+}
+
 std::vector<TSampleLevel> SampleLevels() {
   std::vector<TSampleLevel> levels;
 
@@ -340,13 +351,7 @@ std::vector<TSampleLevel> SampleLevels() {
   oasis.MinHeight = "1";
   oasis.RequiredStones = 1;
   oasis.Stones = {1};
-  oasis.Ground = "DUNE";
-  oasis.AddOnSet = "DUNE";
-  oasis.Events = {"100;0;20;10;True;", "80;20;0;0;False;"};
-  oasis.Theme = "DUNE";
-  oasis.SoundSet = "DUNE";
-  oasis.SkyBox = "DUNE";
-  oasis.MeshLetters = "KQ";
+  InDuneTheme(oasis);
   oasis.StartEn = {"One stone will do.;;;0"};
   oasis.StartDe = {"Ein Stein gen\xFCgt.;;;0"};
   oasis.SolvedEn = "Water at last!;;;0";
@@ -358,19 +363,12 @@ std::vector<TSampleLevel> SampleLevels() {
   dune.StoneLimit = 12;
   dune.RequiredStones = 3;
   dune.Stones = {1, 2};
-  dune.Ground = "DUNE";
-  dune.AddOnSet = "DUNE";
-  dune.Events = {"100;0;20;10;True;", "80;20;0;0;False;"};
-  dune.Theme = "DUNE";
-  dune.SoundSet = "DUNE";
-  dune.SkyBox = "DUNE";
-  dune.MeshLetters = "KQ";
+  InDuneTheme(dune);
   dune.StartEn = {"Sand everywhere.;;;0"};
   dune.StartDe = {"\xDC" "berall Sand.;;;0"};
   dune.SolvedEn = "Built on sand!;;;0";
   dune.SolvedDe = "Auf Sand gebaut!;;;0";
   levels.push_back(dune);
-
 
   return levels;
 }

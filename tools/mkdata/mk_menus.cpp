@@ -12,33 +12,6 @@
 
 namespace {
 
-struct TPixel {
-  double r, g, b, a = 255;
-};
-
-TPixel Blend(const TPixel& p, const TPixel& q, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
-}
-
-TPixel Shade(const TPixel& p, double k) { return {p.r * k, p.g * k, p.b * k, p.a}; }
-
-// A w x h picture; f gets the pixel position in pixels (centre of the pixel).
-TBytes Draw(int w, int h, bool alpha, const std::function<TPixel(double, double)>& f) {
-  const int n = alpha ? 4 : 3;
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * n);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TPixel c = f(x + 0.5, y + 0.5);
-      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * n];
-      p[0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0, 255.0));
-      p[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0, 255.0));
-      p[2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0, 255.0));
-      if (alpha) p[3] = static_cast<std::uint8_t>(std::clamp(c.a, 0.0, 255.0));
-    }
-  return EncodePng(w, h, n, px);
-}
-
 // A stone of the picture: a bevelled block.
 struct TBlock {
   double x0, y0, x1, y1;
@@ -85,7 +58,7 @@ TBytes MenuBackground(const TPixel& top, const TPixel& bottom, const TPixel& acc
                       const TPixel* tag = nullptr) {
   const int W = 800, H = 600;
   const std::vector<TBlock> tower = Tower(towerX, 250, 200, 330);
-  return Draw(W, H, false, [&](double x, double y) {
+  return DrawPicture(W, H, false, [&](double x, double y) {
     TPixel c = Blend(top, bottom, y / H);
     const double weave = 0.5 + 0.5 * std::sin((x + y) * 0.05) * std::sin((x - y) * 0.05);
     c = Blend(c, accent, 0.12 * weave);
@@ -104,7 +77,7 @@ TBytes MenuBackground(const TPixel& top, const TPixel& bottom, const TPixel& acc
 // 362..757 x 497..533 (the picture is the design size).
 TBytes SplashPicture() {
   const std::vector<TBlock> tower = Tower(110, 120, 240, 420);
-  return Draw(800, 600, false, [&](double x, double y) {
+  return DrawPicture(800, 600, false, [&](double x, double y) {
     TPixel c = Night(y / 600);
     const double star = std::sin(x * 12.9898 + y * 78.233) * 43758.5453;
     if (y < 420 && star - std::floor(star) > 0.9985) c = {230, 230, 255};
@@ -119,13 +92,13 @@ TBytes SplashPicture() {
 
 // The cover over the bar's unfilled part: the empty groove.
 TBytes BarCover() {
-  return Draw(64, 16, false, [](double, double y) { return Blend({40, 40, 55}, {20, 20, 30}, y / 16); });
+  return DrawPicture(64, 16, false, [](double, double y) { return Blend({40, 40, 55}, {20, 20, 30}, y / 16); });
 }
 
 // A level preview: a small scene of a tower; ground and sky colours make each set's own.
 TBytes Preview(const TPixel& sky, const TPixel& ground) {
   const std::vector<TBlock> tower = Tower(78, 40, 100, 130);
-  return Draw(256, 192, false, [&](double x, double y) {
+  return DrawPicture(256, 192, false, [&](double x, double y) {
     TPixel c = y < 150 ? Blend(sky, {230, 230, 240}, y / 150) : Shade(ground, 1 - (y - 150) / 120);
     TPixel b{};
     if (BlockAt(tower, x, y, b)) c = b;
@@ -135,7 +108,7 @@ TBytes Preview(const TPixel& sky, const TPixel& ground) {
 
 // The preview of a level without a picture: grey with a cross.
 TBytes NoPreview() {
-  return Draw(256, 192, false, [](double x, double y) {
+  return DrawPicture(256, 192, false, [](double x, double y) {
     const double u = x / 256, v = y / 192;
     const bool cross = std::abs(u - v) < 0.03 || std::abs(u - (1 - v)) < 0.03;
     return cross ? TPixel{160, 60, 60} : TPixel{90, 90, 95};
@@ -144,7 +117,7 @@ TBytes NoPreview() {
 
 // A frame drawn over the preview picture: opaque border, transparent inside, rounded inner corners.
 TBytes Frame(const TPixel& color, double border) {
-  return Draw(256, 192, true, [color, border](double x, double y) {
+  return DrawPicture(256, 192, true, [color, border](double x, double y) {
     const double d = std::min(std::min(x, 256 - x), std::min(y, 192 - y));
     TPixel c = color;
     if (d >= border) {
@@ -169,7 +142,7 @@ TBytes CursorPicture() {
     }
     return in;
   };
-  return Draw(32, 32, true, [&](double x, double y) {
+  return DrawPicture(32, 32, true, [&](double x, double y) {
     if (!inside(x, y)) return TPixel{0, 0, 0, 0};
     const bool edge = !inside(x - 1.3, y) || !inside(x + 1.3, y) || !inside(x, y - 1.3) || !inside(x, y + 1.3);
     return edge ? TPixel{20, 20, 20, 255} : TPixel{255, 255, 255, 255};

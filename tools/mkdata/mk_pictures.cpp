@@ -12,31 +12,9 @@
 
 namespace {
 
-struct RGBA {
-  double r, g, b, a = 255;
-};
-
-RGBA Mix(const RGBA& p, const RGBA& q, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
-}
-
-RGBA Scale(const RGBA& p, double k) { return {p.r * k, p.g * k, p.b * k, p.a}; }
-
 // A picture of w x h, each pixel from f(x, y) with x, y in 0..1 at the pixel centre.
-TBytes Picture(int w, int h, bool alpha, const std::function<RGBA(double, double)>& f) {
-  int n = alpha ? 4 : 3;
-  std::vector<std::uint8_t> px(std::size_t(w) * h * n);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      RGBA c = f((x + 0.5) / w, (y + 0.5) / h);
-      std::uint8_t* p = &px[(std::size_t(y) * w + x) * n];
-      p[0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0, 255.0));
-      p[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0, 255.0));
-      p[2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0, 255.0));
-      if (alpha) p[3] = static_cast<std::uint8_t>(std::clamp(c.a, 0.0, 255.0));
-    }
-  return EncodePng(w, h, n, px);
+TBytes Picture(int w, int h, bool alpha, const std::function<TPixel(double, double)>& f) {
+  return DrawPicture(w, h, alpha, [&](double x, double y) { return f(x / w, y / h); });
 }
 
 // Darkens towards the edges of the unit square: a raised tile.
@@ -45,8 +23,8 @@ double Bevel(double x, double y, double width) {
   return d < width ? 0.65 + 0.35 * d / width : 1.0;
 }
 
-RGBA Sky(double y) {  // y 0 at the zenith, 1 at the horizon
-  return Mix({40, 80, 170}, {190, 215, 240}, std::pow(y, 1.6));
+TPixel Sky(double y) {  // y 0 at the zenith, 1 at the horizon
+  return Blend({40, 80, 170}, {190, 215, 240}, std::pow(y, 1.6));
 }
 
 double Cloud(double x, double y) {
@@ -60,6 +38,28 @@ double Cloud(double x, double y) {
 }
 
 }  // namespace
+
+TPixel Blend(const TPixel& p, const TPixel& q, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
+}
+
+TPixel Shade(const TPixel& p, double k) { return {p.r * k, p.g * k, p.b * k, p.a}; }
+
+TBytes DrawPicture(int w, int h, bool alpha, const std::function<TPixel(double, double)>& f) {
+  const int n = alpha ? 4 : 3;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * n);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TPixel c = f(x + 0.5, y + 0.5);
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * n];
+      p[0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0, 255.0));
+      p[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0, 255.0));
+      p[2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0, 255.0));
+      if (alpha) p[3] = static_cast<std::uint8_t>(std::clamp(c.a, 0.0, 255.0));
+    }
+  return EncodePng(w, h, n, px);
+}
 
 TBytes EncodePng(int width, int height, int channels, const std::vector<std::uint8_t>& pixels) {
   TBytes out;
@@ -76,24 +76,24 @@ TBytes EncodePng(int width, int height, int channels, const std::vector<std::uin
 void WritePictures(TDataWriter& w) {
   // The picture every missing menu picture falls back to: a dusk gradient with a diagonal weave.
   w.WriteAsset("GRAPHICS\\DEFAULT.H4G", Picture(512, 384, false, [](double x, double y) {
-    RGBA c = Mix({25, 35, 80}, {20, 110, 120}, y);
+    TPixel c = Blend({25, 35, 80}, {20, 110, 120}, y);
     double weave = 0.5 + 0.5 * std::sin((x + y) * 40) * std::sin((x - y) * 40);
-    c = Mix(c, {60, 150, 170}, 0.18 * weave);
+    c = Blend(c, {60, 150, 170}, 0.18 * weave);
     double frame = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
-    return frame < 0.02 ? RGBA{200, 190, 120} : c;
+    return frame < 0.02 ? TPixel{200, 190, 120} : c;
   }));
 
   // Theme PLASTIC and the common fall-backs.
   auto sockle = Picture(128, 128, false, [](double x, double y) {
     double tx = std::fmod(x * 4, 1.0), ty = std::fmod(y * 4 + (std::fmod(std::floor(x * 4), 2) * 0.5), 1.0);
     bool mortar = tx < 0.06 || ty < 0.06;
-    RGBA stone = Scale(Mix({150, 150, 160}, {120, 118, 130}, 0.5 + 0.5 * std::sin(x * 23 + y * 7)), Bevel(tx, ty, 0.15));
-    return mortar ? RGBA{70, 68, 75} : stone;
+    TPixel stone = Shade(Blend({150, 150, 160}, {120, 118, 130}, 0.5 + 0.5 * std::sin(x * 23 + y * 7)), Bevel(tx, ty, 0.15));
+    return mortar ? TPixel{70, 68, 75} : stone;
   });
   auto ground = Picture(128, 128, false, [](double x, double y) {
     bool dark = (static_cast<int>(x * 8) + static_cast<int>(y * 8)) % 2 != 0;
-    RGBA c = dark ? RGBA{60, 120, 60} : RGBA{85, 150, 75};
-    return Scale(c, 0.85 + 0.15 * std::sin(x * 6.28) * std::cos(y * 6.28));
+    TPixel c = dark ? TPixel{60, 120, 60} : TPixel{85, 150, 75};
+    return Shade(c, 0.85 + 0.15 * std::sin(x * 6.28) * std::cos(y * 6.28));
   });
   w.WriteAsset("TEXTURES\\PLASTIC\\Sockle.H4G", sockle);
   w.WriteAsset("TEXTURES\\Sockle.H4G", sockle);
@@ -101,14 +101,14 @@ void WritePictures(TDataWriter& w) {
   w.WriteAsset("TEXTURES\\Ground.H4G", ground);
 
   // Stones: a raised tile, neutral beige and plain white; the sphere map: a lit ball.
-  auto tile = [](RGBA base) {
-    return [base](double x, double y) { return Scale(Mix(base, Scale(base, 0.85), y), Bevel(x, y, 0.12)); };
+  auto tile = [](TPixel base) {
+    return [base](double x, double y) { return Shade(Blend(base, Shade(base, 0.85), y), Bevel(x, y, 0.12)); };
   };
   w.WriteAsset("TEXTURES\\STONES\\NEUTRAL.H4G", Picture(64, 64, false, tile({225, 205, 170})));
   w.WriteAsset("TEXTURES\\STONES\\DEFAULT.H4G", Picture(64, 64, false, tile({245, 245, 245})));
   w.WriteAsset("TEXTURES\\STONES\\SPHERE.H4G", Picture(128, 128, false, [](double x, double y) {
     double d = std::hypot(x - 0.35, y - 0.3);
-    return Mix({255, 255, 255}, {40, 60, 110}, d * 1.6);
+    return Blend({255, 255, 255}, {40, 60, 110}, d * 1.6);
   }));
 
   // Sky box DEFAULT: four sides with clouds, a clear top, a dark bottom.
@@ -117,12 +117,12 @@ void WritePictures(TDataWriter& w) {
     double shift = i * 0.25;
     w.WriteAsset(std::string("TEXTURES\\SKYBOX\\DEFAULT") + sides[i] + ".H4G",
                  Picture(256, 256, false, [shift](double x, double y) {
-                   return Mix(Sky(y), {250, 250, 250}, 0.8 * Cloud(std::fmod(x + shift, 1.0), y));
+                   return Blend(Sky(y), {250, 250, 250}, 0.8 * Cloud(std::fmod(x + shift, 1.0), y));
                  }));
   }
   w.WriteAsset("TEXTURES\\SKYBOX\\DEFAULTU.H4G", Picture(128, 128, false, [](double, double) { return Sky(0); }));
   w.WriteAsset("TEXTURES\\SKYBOX\\DEFAULTD.H4G", Picture(128, 128, false, [](double x, double y) {
-    return Mix({70, 80, 70}, {40, 45, 40}, std::hypot(x - 0.5, y - 0.5) * 2);
+    return Blend({70, 80, 70}, {40, 45, 40}, std::hypot(x - 0.5, y - 0.5) * 2);
   }));
 
   // Sky box ZERO, the sky of a level that names none: a clear dusk, the sun's glow on the west
@@ -131,44 +131,44 @@ void WritePictures(TDataWriter& w) {
     double glow = i == 3 ? 1.0 : i == 1 ? 0.2 : 0.5;
     w.WriteAsset(std::string("TEXTURES\\SKYBOX\\ZERO") + sides[i] + ".H4P",
                  Picture(128, 128, false, [glow](double x, double y) {
-                   RGBA c = Mix({20, 30, 75}, {235, 150, 90}, glow * std::pow(y, 2.2));
-                   return Mix(c, {255, 220, 160}, glow * 0.35 * std::exp(-std::pow((x - 0.5) * 4, 2)) * y);
+                   TPixel c = Blend({20, 30, 75}, {235, 150, 90}, glow * std::pow(y, 2.2));
+                   return Blend(c, {255, 220, 160}, glow * 0.35 * std::exp(-std::pow((x - 0.5) * 4, 2)) * y);
                  }));
   }
-  w.WriteAsset("TEXTURES\\SKYBOX\\ZEROU.H4P", Picture(64, 64, false, [](double, double) { return RGBA{20, 30, 75}; }));
+  w.WriteAsset("TEXTURES\\SKYBOX\\ZEROU.H4P", Picture(64, 64, false, [](double, double) { return TPixel{20, 30, 75}; }));
   w.WriteAsset("TEXTURES\\SKYBOX\\ZEROD.H4P", Picture(64, 64, false, [](double x, double y) {
-    return Mix({60, 45, 40}, {25, 20, 20}, std::hypot(x - 0.5, y - 0.5) * 2);
+    return Blend({60, 45, 40}, {25, 20, 20}, std::hypot(x - 0.5, y - 0.5) * 2);
   }));
 
   // Sky picture PLASTIC and the sky picture fall-backs: gradient with a low sun.
   auto skyPicture = [](double sunX) {
     return [sunX](double x, double y) {
       double sun = std::hypot((x - sunX) * 2, y - 0.7);
-      RGBA c = Sky(y);
-      return sun < 0.06 ? RGBA{255, 240, 190} : Mix(c, {255, 210, 150}, 0.5 - sun);
+      TPixel c = Sky(y);
+      return sun < 0.06 ? TPixel{255, 240, 190} : Blend(c, {255, 210, 150}, 0.5 - sun);
     };
   };
   w.WriteAsset("TEXTURES\\SKYPICS\\PLASTIC.H4G", Picture(512, 256, false, skyPicture(0.7)));
   w.WriteAsset("TEXTURES\\SKYPICS\\DEFAULT.H4P", Picture(512, 256, false, skyPicture(0.3)));
 
   // Fixed assets: the black fade picture and the firework particle (a soft white dot).
-  w.WriteAsset("TEXTURES\\BLACK.H4G", Picture(8, 8, false, [](double, double) { return RGBA{0, 0, 0}; }));
+  w.WriteAsset("TEXTURES\\BLACK.H4G", Picture(8, 8, false, [](double, double) { return TPixel{0, 0, 0}; }));
   w.WriteAsset("TEXTURES\\PARTICLE.H4P", Picture(32, 32, true, [](double x, double y) {
     double d = std::hypot(x - 0.5, y - 0.5) * 2;
-    return RGBA{255, 255, 255, 255 * std::clamp(1 - d, 0.0, 1.0)};
+    return TPixel{255, 255, 255, 255 * std::clamp(1 - d, 0.0, 1.0)};
   }));
   w.WriteAsset("TEXTURES\\AddOn.H4G", Picture(64, 64, false, [](double x, double y) {
-    return std::fmod(x * 8 + y * 2, 2.0) < 1 ? RGBA{200, 120, 60} : RGBA{230, 170, 90};
+    return std::fmod(x * 8 + y * 2, 2.0) < 1 ? TPixel{200, 120, 60} : TPixel{230, 170, 90};
   }));
 
   // Goal markers: a translucent bar with an arrow, green for the minimum, red for the maximum;
   // the upside-down ones point the other way.
-  auto marker = [](RGBA c, bool down) {
+  auto marker = [](TPixel c, bool down) {
     return [c, down](double x, double y) {
       double yy = down ? 1 - y : y;
       bool arrow = std::abs(x - 0.5) < (0.5 - yy) * 0.25 && yy < 0.5;
       bool bar = yy > 0.55 && yy < 0.8;
-      RGBA p = c;
+      TPixel p = c;
       p.a = arrow || bar ? 230 : 0;
       return p;
     };
@@ -180,17 +180,17 @@ void WritePictures(TDataWriter& w) {
 
   // The distortion offsets: slow waves in red and green around the middle value.
   w.WriteAsset("TEXTURES\\DISORT.H4G", Picture(128, 128, false, [](double x, double y) {
-    return RGBA{128 + 60 * std::sin(y * 18.85), 128 + 60 * std::cos(x * 18.85), 128};
+    return TPixel{128 + 60 * std::sin(y * 18.85), 128 + 60 * std::cos(x * 18.85), 128};
   }));
 
   // The exit pictures: three colour washes, and SPLASH.TXT with their times (seconds per
   // picture, seconds of the last, the last is not held).
-  const RGBA washes[3][2] = {{{30, 40, 90}, {120, 170, 230}}, {{70, 30, 20}, {230, 160, 80}}, {{20, 60, 30}, {150, 220, 120}}};
+  const TPixel washes[3][2] = {{{30, 40, 90}, {120, 170, 230}}, {{70, 30, 20}, {230, 160, 80}}, {{20, 60, 30}, {150, 220, 120}}};
   for (int n = 1; n <= 3; ++n) {
-    const RGBA a = washes[n - 1][0], b = washes[n - 1][1];
+    const TPixel a = washes[n - 1][0], b = washes[n - 1][1];
     w.WriteAsset("GRAPHICS\\SPLASH" + std::to_string(n) + ".H4G", Picture(512, 384, false, [a, b](double x, double y) {
       double t = 0.5 + 0.5 * std::sin(x * 6.2832 + y * 3.1416);
-      return Mix(Mix(a, b, y), b, 0.3 * t);
+      return Blend(Blend(a, b, y), b, 0.3 * t);
     }));
   }
   w.WriteLines("SPLASH.TXT", {"3", "2", "2", "FALSE"});
@@ -198,7 +198,7 @@ void WritePictures(TDataWriter& w) {
   // The level-set-solved screen's background of a set without its own: gold rays on dusk blue.
   w.WriteAsset("GRAPHICS\\CONGR.H4G", Picture(512, 384, false, [](double x, double y) {
     double ray = 0.5 + 0.5 * std::sin(std::atan2(y - 1.1, x - 0.5) * 24);
-    RGBA c = Mix({25, 35, 80}, {40, 90, 130}, y);
-    return Mix(c, {230, 180, 60}, 0.35 * ray * (1 - y));
+    TPixel c = Blend({25, 35, 80}, {40, 90, 130}, y);
+    return Blend(c, {230, 180, 60}, 0.35 * ray * (1 - y));
   }));
 }

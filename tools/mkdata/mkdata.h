@@ -61,6 +61,16 @@ std::vector<std::pair<std::string, std::vector<std::string>>> SampleLevelFiles()
 void WritePictures(TDataWriter& w);       // pictures and textures (PNG)
 // A PNG file of width x height pixels with 3 (RGB) or 4 (RGBA) channels, rows top first.
 TBytes EncodePng(int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
+// A colour of a drawn picture, 0..255 per channel (clamped when written).
+struct TPixel {
+  double r, g, b, a = 255;
+};
+// p moved towards q by t (0..1).
+TPixel Blend(const TPixel& p, const TPixel& q, double t);
+// p with its colour (not its alpha) multiplied by k.
+TPixel Shade(const TPixel& p, double k);
+// A PNG of w x h pixels, each from f(x, y) at the pixel centre in pixels (x + 0.5, y + 0.5).
+TBytes DrawPicture(int w, int h, bool alpha, const std::function<TPixel(double, double)>& f);
 // The rest of the sample theme (stone mesh variants, comix meshes, plain sky, panel) and the
 // partial theme DUNE with its level-set sounds.
 void WriteTheme(TDataWriter& w);
