@@ -51,6 +51,15 @@ void KeepCursor() {
   if (Cursor) Cursor->KeepInWindow();
 }
 
+// The black overlay one frame darker; at full black the state becomes Next (and true is returned).
+bool Darken(std::uint8_t next) {
+  ScreenFade += FrameTime() * kFadeSpeed;
+  if (!(ScreenFade > 255)) return false;
+  ScreenFade = 255;
+  GameState = next;
+  return true;
+}
+
 void ClearMouseFlags() {
   Mouse.LeftClicked = Mouse.LeftDown = Mouse.RightClicked = Mouse.RightDown = false;
 }
@@ -245,14 +254,8 @@ void TMainGame::FrameEnterGame() {
   HandleGameKeys();
   BeginSprites();
   DrawMenuFrame(false);
-  if (GameState == GS_ENTER_GAME) {
-    ScreenFade += FrameTime() * kFadeSpeed;
-    if (ScreenFade > 255) {
-      for (int i = 5; i <= 7; ++i) MenuLines[i].XOffset = MenuLines[i].Spacing = 0;
-      ScreenFade = 255;
-      GameState = GS_LEVEL_LOAD;
-    }
-  }
+  if (GameState == GS_ENTER_GAME && Darken(GS_LEVEL_LOAD))
+    for (int i = 5; i <= 7; ++i) MenuLines[i].XOffset = MenuLines[i].Spacing = 0;
   DrawBlackOverlay(ScreenFade);
 }
 
@@ -269,11 +272,7 @@ void TMainGame::FrameLevelChange() {
       DrawScene(1);
       BeginSprites();
       DrawPanel();
-      ScreenFade += FrameTime() * kFadeSpeed;
-      if (ScreenFade > 255) {
-        ScreenFade = 255;
-        GameState = GS_LEVEL_LOAD;
-      }
+      Darken(GS_LEVEL_LOAD);
       DrawBlackOverlay(ScreenFade);
       break;
     case GS_LEVEL_LOAD:
@@ -350,11 +349,7 @@ void TMainGame::FrameLeaveGame() {
         DrawPanel();
         if (Menu && Sprites()) Menu->DrawItems();
       }
-      ScreenFade += FrameTime() * kFadeSpeed;
-      if (ScreenFade > 255) {
-        ScreenFade = 255;
-        GameState = GS_LEAVE_MENU;
-      }
+      Darken(GS_LEAVE_MENU);
       DrawBlackOverlay(ScreenFade);
       break;
     case GS_LEAVE_MENU:
