@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/u_Encrypt.h"
+#include "engine/u_error.h"
 #include "engine/u_input.h"
 #include "engine/u_music.h"
+#include "engine/u_texture.h"
 #include "engine/vx_engine.h"
 #include "game/u_MainGame_internal.h"
+#include "ui/u_Menu.h"
 
 TAddOn AddOns[4];
 TTutorialState Tutorial;
@@ -29,6 +33,27 @@ void StopSound(std::int32_t slot) {
 }
 void RepeatSound(std::int32_t slot) {
   if (MusicEngine) MusicEngine->SetSegmentRepeats(static_cast<std::int32_t>(DMUS_SEG_REPEAT_INFINITE), slot);
+}
+bool SoundPlaying(std::int32_t slot) { return MusicEngine && MusicEngine->IsSegmentPlaying(slot); }
+void StopIfPlaying(std::int32_t slot) {
+  if (SoundPlaying(slot)) StopSound(slot);
+}
+
+TVXSpriteEngine* Sprites() { return Engine && Engine->Device ? Engine->Sprites : nullptr; }
+
+std::string LevelsetName() {
+  if (!Levelsets || LevelsetIndex >= Levelsets->Count()) return "";
+  return (*Levelsets)[LevelsetIndex];
+}
+
+void LoadPicture(const std::string& name, TVXTexture& texture) {
+  if (!Engine || !Engine->Device) return;
+  try {
+    if (FAILED(LoadTexture(name, 0, 1, texture, 1, AssetKeyBase, false, true)))
+      ReportError(name + ": the picture cannot be made into a texture");
+  } catch (const Exception& e) {
+    ReportError(e.what());
+  }
 }
 
 }  // namespace main_game_internal
@@ -152,8 +177,6 @@ void FreeHeldBody() {
 }  // namespace main_game_internal
 
 TMainGame* MainGame = nullptr;
-
-// ---- The playing states and the player settings; their bodies come with the level flow ----
 
 void TMainGame::Finish() { SaveSettings(); }
 

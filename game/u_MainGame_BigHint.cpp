@@ -28,11 +28,6 @@ struct TShownPage {
 };
 TShownPage ShownPage;
 
-std::string LevelsetName() {
-  if (!Levelsets || LevelsetIndex >= Levelsets->Count()) return "";
-  return (*Levelsets)[LevelsetIndex];
-}
-
 }  // namespace
 
 void TMainGame::LoadBigHint() {
@@ -58,16 +53,9 @@ void TMainGame::LoadBigHint() {
     Level.BigHint = -1;
     return;
   }
-  if (Engine && Engine->Device) {
-    const std::string localized = folder + name + "-" + std::to_string(Language) + ".H4G";
-    const std::string picture = FileExists(localized) ? localized : folder + name + ".H4G";
-    try {
-      if (FAILED(LoadTexture(picture, 0, 1, BigHintTexture, 1, AssetKeyBase, false, true)))
-        ReportError(picture + ": the picture cannot be made into a texture");
-    } catch (const Exception& e) {
-      ReportError(e.what());  // the page shows its text without a picture
-    }
-  }
+  // Without its picture the page shows its text alone.
+  const std::string localized = folder + name + "-" + std::to_string(Language) + ".H4G";
+  LoadPicture(FileExists(localized) ? localized : folder + name + ".H4G", BigHintTexture);
   // Lines of the player's language; a language block the file lacks shows the first block.
   for (int i = 1; i <= 4; ++i) {
     TLine& l = MenuLines[i];

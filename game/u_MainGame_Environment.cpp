@@ -154,11 +154,12 @@ void TMainGame::DrawEnvironment() {
 void TMainGame::RollLevelEvent(std::uint8_t Index, bool First) {
   if (Index < 1 || Index > 3) return;
   TAddOn& a = AddOns[Index];
+  // Base and range are any 32-bit values of the level file: their sum is taken in 64 bits.
   if (First || a.EventMode != ADDON_STILL)
-    a.Strength = static_cast<float>(a.StrengthBase + Random(a.StrengthRange)) / 100.0f;
+    a.Strength = static_cast<float>(static_cast<std::int64_t>(a.StrengthBase) + Random(a.StrengthRange)) / 100.0f;
   // The pause is given in tenths of a second.
   if (a.EventMode == ADDON_EVENT)
-    a.NextEventTick = FrameTick + static_cast<std::int64_t>(a.PauseBase + Random(a.PauseRange)) * 100;
+    a.NextEventTick = FrameTick + (static_cast<std::int64_t>(a.PauseBase) + Random(a.PauseRange)) * 100;
 }
 
 // ---- The glass look ----

@@ -40,7 +40,6 @@ constexpr std::uint32_t kEndDelay = 3000;
 bool Key(std::uint32_t key) { return Engine && Engine->Input && Engine->Input->KeyDown(key); }
 bool Button(std::uint32_t button) { return Engine && Engine->Input && Engine->Input->MouseButton(button); }
 
-TVXSpriteEngine* Sprites() { return Engine && Engine->Device ? Engine->Sprites : nullptr; }
 void BeginSprites() {
   if (TVXSpriteEngine* s = Sprites()) s->BeginDraw();
 }
@@ -52,25 +51,13 @@ void KeepCursor() {
   if (Cursor) Cursor->KeepInWindow();
 }
 
-bool SoundPlaying(std::int32_t slot) { return MusicEngine && MusicEngine->IsSegmentPlaying(slot); }
-void StopIfPlaying(std::int32_t slot) {
-  if (SoundPlaying(slot)) StopSound(slot);
-}
-
-std::string LevelsetName() {
-  if (!Levelsets || LevelsetIndex >= Levelsets->Count()) return "";
-  return (*Levelsets)[LevelsetIndex];
-}
-
-// A picture of the menus; a missing or broken one is reported and leaves the texture empty.
-void LoadMenuPicture(const std::string& name, TVXTexture& texture) {
-  if (!Engine || !Engine->Device) return;
-  try {
-    if (FAILED(LoadTexture(name, 0, 1, texture, 1, AssetKeyBase, false, true)))
-      ReportError(name + ": the picture cannot be made into a texture");
-  } catch (const Exception& e) {
-    ReportError(e.what());
-  }
+// The black overlay one frame darker; at full black the state becomes Next (and true is returned).
+bool Darken(std::uint8_t next) {
+  ScreenFade += FrameTime() * kFadeSpeed;
+  if (!(ScreenFade > 255)) return false;
+  ScreenFade = 255;
+  GameState = next;
+  return true;
 }
 
 void ClearMouseFlags() {
@@ -267,14 +254,8 @@ void TMainGame::FrameEnterGame() {
   HandleGameKeys();
   BeginSprites();
   DrawMenuFrame(false);
-  if (GameState == GS_ENTER_GAME) {
-    ScreenFade += FrameTime() * kFadeSpeed;
-    if (ScreenFade > 255) {
-      for (int i = 5; i <= 7; ++i) MenuLines[i].XOffset = MenuLines[i].Spacing = 0;
-      ScreenFade = 255;
-      GameState = GS_LEVEL_LOAD;
-    }
-  }
+  if (GameState == GS_ENTER_GAME && Darken(GS_LEVEL_LOAD))
+    for (int i = 5; i <= 7; ++i) MenuLines[i].XOffset = MenuLines[i].Spacing = 0;
   DrawBlackOverlay(ScreenFade);
 }
 
@@ -291,11 +272,7 @@ void TMainGame::FrameLevelChange() {
       DrawScene(1);
       BeginSprites();
       DrawPanel();
-      ScreenFade += FrameTime() * kFadeSpeed;
-      if (ScreenFade > 255) {
-        ScreenFade = 255;
-        GameState = GS_LEVEL_LOAD;
-      }
+      Darken(GS_LEVEL_LOAD);
       DrawBlackOverlay(ScreenFade);
       break;
     case GS_LEVEL_LOAD:
@@ -372,11 +349,7 @@ void TMainGame::FrameLeaveGame() {
         DrawPanel();
         if (Menu && Sprites()) Menu->DrawItems();
       }
-      ScreenFade += FrameTime() * kFadeSpeed;
-      if (ScreenFade > 255) {
-        ScreenFade = 255;
-        GameState = GS_LEAVE_MENU;
-      }
+      Darken(GS_LEAVE_MENU);
       DrawBlackOverlay(ScreenFade);
       break;
     case GS_LEAVE_MENU:
@@ -416,7 +389,7 @@ void TMainGame::ChooseEndMenu() {
   if (LevelsetSolved) {
     CurrentMenu = MENU_SET_SOLVED;
     const std::string own = "LEVELS\\" + LevelsetName() + "\\CONGR.H4G";
-    LoadMenuPicture(FileExists(own) ? own : "GRAPHICS\\CONGR.H4G", BackgroundTexture);
+    LoadPicture(FileExists(own) ? own : "GRAPHICS\\CONGR.H4G", BackgroundTexture);
     if (SoundOn && MusicEngine) {
       // The level set's own win sound keeps the common file's name in the set's sound folder.
       const std::string ownWin = "SOUNDS\\" + LevelsetName() + "\\WIN.H4V";
@@ -428,8 +401,8 @@ void TMainGame::ChooseEndMenu() {
     }
   } else {
     CurrentMenu = MENU_LEVEL;
-    LoadMenuPicture("GRAPHICS\\M-" + std::to_string(MENU_LEVEL) + ".H4G", BackgroundTexture);
-    LoadMenuPicture("GRAPHICS\\CORNER2.H4P", TextureSlot2);
+    LoadPicture("GRAPHICS\\M-" + std::to_string(MENU_LEVEL) + ".H4G", BackgroundTexture);
+    LoadPicture("GRAPHICS\\CORNER2.H4P", TextureSlot2);
   }
   if (MenuHooks.BuildMenu) MenuHooks.BuildMenu(CurrentMenu);
   if (MusicEngine) MusicEngine->StopOgg(1);

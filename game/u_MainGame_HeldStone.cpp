@@ -27,13 +27,15 @@ bool IsTilted(const TD3DXMatrix& m) {
 // The stone's visible mesh of kind k, when the theme has one.
 TVXModel* StoneModel(int k) { return k >= 1 && k <= MAX_KINDS ? StoneModels[k] : nullptr; }
 
-// The matrix a stone at sequence position i is drawn with.
-TD3DXMatrix WobbledMatrix(int position, const TD3DXMatrix& m) {
-  if (!WobblePlaced || position < 1 || position > MAX_STONES) return m;
+TD3DXMatrix Wobble(int position, const TD3DXMatrix& m) {
+  if (position < 1 || position > MAX_STONES) return m;
   TD3DXMatrix r;
   MatrixMultiply(WobbleMatrices[position], m, r);
   return r;
 }
+
+// The matrix a stone at sequence position i is drawn with.
+TD3DXMatrix WobbledMatrix(int position, const TD3DXMatrix& m) { return WobblePlaced ? Wobble(position, m) : m; }
 
 void BeginSphereMap() {
   Engine->SetTexture(1, SphereMapTexture);

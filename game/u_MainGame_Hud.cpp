@@ -30,8 +30,6 @@ constexpr std::size_t kMaxMessageText = 255;
 bool German() { return Language == 1; }
 const char* Preview() { return German() ? "VORSCHAU:" : "PREVIEW:"; }
 
-TVXSpriteEngine* Sprites() { return Engine && Engine->Device ? Engine->Sprites : nullptr; }
-
 D3DCOLOR White(float alpha) {
   return D3DCOLOR_ARGB(static_cast<std::uint32_t>(RoundToInt(std::clamp(alpha, 0.0f, 255.0f))), 255, 255, 255);
 }

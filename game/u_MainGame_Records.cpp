@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "engine/u_Encrypt.h"
+#include "game/u_MainGame_internal.h"
 #include "platform/vcl/vcl_files.h"
+
+using namespace main_game_internal;
 
 // ---- Records, level range and player settings ----
 
@@ -27,17 +30,12 @@ namespace {
 
 const char* const kDefaultHolder = "JOHN DOE";
 
-std::string LevelsetName() {
-  if (!Levelsets || LevelsetIndex >= Levelsets->Count()) return "";
-  return (*Levelsets)[LevelsetIndex];
-}
-
 std::string LevelFileName(int level) { return "LEVELS\\" + LevelsetName() + "\\" + std::to_string(level) + ".LVL"; }
 std::string TemplateFileName(int level) {
   return "LEVELS\\" + LevelsetName() + "\\TGR\\" + std::to_string(level) + ".RTG";
 }
 
-// A record, template or settings file read whole; nullopt when it is missing or unreadable.
+// A record, template or settings file read whole; false when it is missing or unreadable.
 bool ReadDataLines(const std::string& name, TStringList& lines) {
   if (!FileExists(name)) return false;
   try {

@@ -24,12 +24,7 @@ TVXModel* KindModel(TVXModel* const (&models)[MAX_KINDS + 1], int kind) {
 void KindColor(int kind) { SetMaterialColor(Level.KindRed[kind], Level.KindGreen[kind], Level.KindBlue[kind], 255); }
 
 // The matrix of the model tower's stone i, with the wobble when WobbleModel is on.
-TD3DXMatrix ModelWobbled(int i, const TD3DXMatrix& m) {
-  if (!WobbleModel || i < 1 || i > MAX_STONES) return m;
-  TD3DXMatrix r;
-  MatrixMultiply(WobbleMatrices[i], m, r);
-  return r;
-}
+TD3DXMatrix ModelWobbled(int i, const TD3DXMatrix& m) { return WobbleModel ? Wobble(i, m) : m; }
 
 // The flat light of the model and silhouette passes: the stones evenly lit.
 void SetFlatLight() {

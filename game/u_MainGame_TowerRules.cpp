@@ -15,16 +15,6 @@ using namespace main_game_internal;
 // =============================================================================================
 // The tower's rules: measurement, goals, failures, stability and score.
 
-namespace {
-
-bool SoundPlaying(std::int32_t slot) { return MusicEngine && MusicEngine->IsSegmentPlaying(slot); }
-
-void StopSoundIfPlaying(std::int32_t slot) {
-  if (SoundPlaying(slot)) StopSound(slot);
-}
-
-}  // namespace
-
 // ---- Tower measurement, goals and failures ----
 
 void TMainGame::DrawPlacedStones() {
@@ -185,8 +175,8 @@ void TMainGame::SetGameOver(std::uint8_t Stone) {
   if (Stone == 255) FailTime = FrameTick > 0 ? FrameTick - 1 : 0;
   MessageDue = 255;
   if (SoundOn) {
-    StopSoundIfPlaying(SOUND_STABILITY_LOOP);
-    StopSoundIfPlaying(SOUND_LEVEL_LOOP);
+    StopIfPlaying(SOUND_STABILITY_LOOP);
+    StopIfPlaying(SOUND_LEVEL_LOOP);
     PlaySound(FailReason == 0 ? SOUND_GROUND_FAIL : SOUND_FAIL);
   }
   FreeHeldBody();
@@ -203,8 +193,8 @@ namespace {
 // The stability rule's failure: the loop sounds stop, the failure sounds, a message is due.
 void FailByStability() {
   if (SoundOn) {
-    StopSoundIfPlaying(SOUND_STABILITY_LOOP);
-    StopSoundIfPlaying(SOUND_LEVEL_LOOP);
+    StopIfPlaying(SOUND_STABILITY_LOOP);
+    StopIfPlaying(SOUND_LEVEL_LOOP);
     PlaySound(SOUND_FAIL);
   }
   MessageDue = 255;
@@ -273,7 +263,7 @@ void TMainGame::UpdateStability() {
     }
     StableTime = 0;
     LevelEndTime = 0;
-    if (SoundOn) StopSoundIfPlaying(SOUND_STABILITY_LOOP);
+    if (SoundOn) StopIfPlaying(SOUND_STABILITY_LOOP);
   }
 
   if (StableTime >= 0.5f && StableTime - dt < 0.5f && SoundOn && !SoundPlaying(SOUND_STABILITY_LOOP) &&
@@ -313,7 +303,7 @@ void TMainGame::UpdateStability() {
     }
     if (SoundOn) {
       StopSound(SOUND_STABILITY_LOOP);
-      StopSoundIfPlaying(SOUND_LEVEL_LOOP);
+      StopIfPlaying(SOUND_LEVEL_LOOP);
       ActiveMusicChoice = 0;
       if (MusicEngine) MusicEngine->StopOgg(1);
       PlaySound(NewRecord ? SOUND_NEW_RECORD : SOUND_SOLVED);

@@ -6,6 +6,8 @@
 #include "game/u_MainGame.h"
 
 class TVXModel;
+class TVXSpriteEngine;
+struct TVXTexture;
 
 namespace main_game_internal {
 
@@ -14,6 +16,16 @@ float FrameTime();
 void PlaySound(std::int32_t slot);
 void StopSound(std::int32_t slot);
 void RepeatSound(std::int32_t slot);
+bool SoundPlaying(std::int32_t slot);
+void StopIfPlaying(std::int32_t slot);
+
+// The sprite engine when there is a device to draw on, else nullptr (u_MainGame.cpp).
+TVXSpriteEngine* Sprites();
+// The name of the chosen levelset; empty when there is none (u_MainGame.cpp).
+std::string LevelsetName();
+// A picture made into a texture; a missing or broken one is reported and leaves the texture
+// empty (u_MainGame.cpp).
+void LoadPicture(const std::string& name, TVXTexture& texture);
 
 // Matrices and the stone sequence (u_MainGame.cpp).
 TD3DXMatrix Identity();
@@ -25,6 +37,9 @@ void FreeHeldBody();
 bool CanDraw();
 bool IsTilted(const TD3DXMatrix& m);
 TVXModel* StoneModel(int k);
+// m with the wobble of sequence position `position` (m itself outside the sequence).
+TD3DXMatrix Wobble(int position, const TD3DXMatrix& m);
+// The same while the placed stones wobble.
 TD3DXMatrix WobbledMatrix(int position, const TD3DXMatrix& m);
 void BeginSphereMap();
 

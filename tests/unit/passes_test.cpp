@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/u_MainGame.h"
 #include "game/u_MainGame_internal.h"
 #include "game/u_Variables.h"
+#include "platform/vcl/vcl_random.h"
 #include "tests/unit/engine_fixture.h"
 #include "tools/mkdata/mk_3ds.h"
 
@@ -332,6 +334,22 @@ TEST_F(PassTest, AddOnEventsPlayOncePauseAndLoopAtTheirStrength) {
   Game.DrawEnvironment();
   EXPECT_NEAR(a.Phase, 30, 1e-3f);
   EXPECT_EQ(Meshes().size(), 4u);  // the mill's two parts, sockle, ground
+}
+
+TEST_F(PassTest, AddOnEventsAtTheLimitsOfTheFileDoNotOverflow) {
+  // A level file may give any 32-bit base and range: base plus the drawn part stays positive.
+  TAddOn& a = AddOns[1];
+  a = TAddOn{};
+  a.EventMode = ADDON_EVENT;
+  a.StrengthBase = a.PauseBase = std::numeric_limits<std::int32_t>::max();
+  a.StrengthRange = a.PauseRange = std::numeric_limits<std::int32_t>::max();
+  const std::uint32_t seed = RandSeed;
+  RandSeed = 0x4D60AE66u;  // the next two draws lie near the top of their range
+  Game.RollLevelEvent(1, true);
+  RandSeed = seed;
+  EXPECT_GE(a.Strength, std::numeric_limits<std::int32_t>::max() / 100.0f);
+  EXPECT_GE(a.NextEventTick, FrameTick + std::numeric_limits<std::int32_t>::max() * 100ull);
+  a = TAddOn{};
 }
 
 // ---- stone passes ----
