@@ -1,70 +1,22 @@
 # Helpers of the game scenarios on top of lib.sh (sourced, not a test of its own): the program
-# started in its 800 x 600 window, screenshots cut to it, clicks and held keys in it, the way to
-# the first level, a dropped stone. The shared ones (own copy of the program and its data, pixel
-# counts, the cipher of the data files) come from lib.sh.
+# started in its 800 x 600 window, the way to the first level, a dropped stone. The shared ones
+# (own copy of the program and its data, window, screenshots, clicks, keys, pixel counts, the
+# cipher of the data files) come from lib.sh.
 # usage: source lib_game.sh <bin dir>; sets $work (the current folder) and cleans up on exit.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "${1:?usage: <script> <bin dir>}"
 
-wait_window() {
-  local id=""
-  for _ in $(seq 1 $(( $2 * 10 ))); do
-    id=$(xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1; exit }')
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# A screenshot of the window: the GL surface shows only on the root window, so the root is taken
-# and cut to the window's client area.
-shot() {
-  import -window root "$1.full.png"
-  convert "$1.full.png" -crop "800x600+$wx+$wy" +repage "$1.png"
-  rm -f "$1.full.png"
-}
-click() {  # design x, y; button 1 (left) by default
-  xdotool mousemove --window "$win" "$1" "$2"
-  sleep 0.25
-  xdotool click "${3:-1}"
-  sleep 0.25
-}
-# A key held as long as a person holds it: the menus poll the keyboard state once a frame.
-press() {
-  xdotool keydown "$1"
-  sleep 0.15
-  xdotool keyup "$1"
-  sleep 0.1
-}
-# Waits up to $2 seconds until at least $9 pixels of a region are near a colour; takes shots.
-wait_pixels() {
-  local name=$1 seconds=$2
-  shift 2
-  for _ in $(seq 1 $(( seconds * 5 ))); do
-    shot "$name"
-    [ "$(count "$name.png" "$1" "$2" "$3" "$4" "$5" "$6" "$7")" -ge "$8" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
-# Starts the program and waits for its window; sets $game, $win, $wx, $wy.
+# Starts the program (lib.sh's start_game) with the pointer kept off the menus; sets $game, $win
+# and the window's geometry.
 launch() {
   xdotool mousemove 0 0
-  ./skelvane >>game.log 2>&1 &
-  game=$!
-  win=$(wait_window Skelvane 20) || fail "the window did not appear"
-  wx=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ { print $4 }')
-  wy=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/ { print $4 }')
+  start_game
   xdotool mousemove --window "$win" 10 590
 }
 # Waits up to $1 seconds for the program to end; sets $code to its exit code (fails when it
 # runs on).
 wait_exit() {
-  code=0
-  for _ in $(seq 1 $(( $1 * 10 ))); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game" 2>/dev/null && fail "the program did not end"
-  wait "$game" || code=$?
-  game=""
+  wait_end "$1" || fail "the program did not end"
 }
 # A fingerprint of a screenshot region: equal regions give equal prints.
 sig() {

@@ -15,6 +15,7 @@
 
 #include "tests/pixel/level_scene.h"
 #include "tests/pixel/pixel_fixture.h"
+#include "tests/unit/sample_data.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace {
@@ -22,17 +23,7 @@ namespace {
 const std::string kExpectedDir = std::string(SKELVANE_SOURCE_DIR) + "/tests/pixel/expected/";
 
 // The sample data, written once for the tests here.
-std::string SampleData() {
-  static const std::string dir = [] {
-    namespace fs = std::filesystem;
-    fs::path d = fs::temp_directory_path() / ("skelvane_look_pixels_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    TDataWriter w((d / "DATAS").string());
-    WriteSampleData(w);
-    return (d / "DATAS").string();
-  }();
-  return dir;
-}
+std::string SampleData() { return SampleDataDir("look_pixels").string(); }
 
 std::vector<std::uint8_t> FrameBytes() {
   std::vector<std::uint8_t> rgb;

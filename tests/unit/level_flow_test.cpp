@@ -17,6 +17,7 @@
 #include "engine/u_SkyBox.h"
 #include "engine/u_music.h"
 #include "engine_fixture.h"
+#include "tests/unit/sample_data.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/dsound/dsound.h"
@@ -32,16 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The sample data, written once; each test plays on its own copy (records are written).
-const fs::path& MasterData() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("skelvane_flow_" + std::to_string(::getpid())) / "master";
-    fs::remove_all(d);
-    TDataWriter w(d.string());
-    WriteSampleData(w);
-    return d;
-  }();
-  return dir;
-}
+const fs::path& MasterData() { return SampleDataDir("flow"); }
 
 std::vector<std::uint8_t> BuiltMenus;
 void RecordBuildMenu(std::uint8_t menu) { BuiltMenus.push_back(menu); }
@@ -72,14 +64,7 @@ class LevelFlow : public EngineTest {
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(Dir.string()));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
-    ASSERT_TRUE(UseManualSoundOutput());
-    Sound = new TVXMusicEngine();
-    ASSERT_EQ(Sound->Init(nullptr, 128, 8), S_OK);
-    MusicEngine = Sound;
-    ASSERT_EQ(Sound->LoadSegment("SOUNDS\\X.H4V", 0, 1, AssetKeyBase, false, true), S_OK);
-    SoundCount = 16;
-    for (int n = 0; n < SoundCount; ++n)
-      ASSERT_EQ(Sound->LoadSegment("SOUNDS\\S" + std::to_string(n) + ".H4V", 0, 1, AssetKeyBase, false, true), S_OK);
+    ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SoundOn = true;
     MusicChoice = 0;
     SkyBox = new TSkyBox();
@@ -143,18 +128,7 @@ class LevelFlow : public EngineTest {
   void Frame() {
     FrameTick += 16;
     Visited.insert(GameState);
-    switch (GameState) {
-      case GS_PLAY: Game.FramePlay(); break;
-      case GS_BIG_HINT: Game.FrameBigHint(); break;
-      case GS_ENTER_GAME: Game.FrameEnterGame(); break;
-      case GS_LEVEL_FADE_OUT:
-      case GS_LEVEL_LOAD:
-      case GS_LEVEL_FADE_IN: Game.FrameLevelChange(); break;
-      case GS_LEAVE_FADE_OUT:
-      case GS_LEAVE_MENU:
-      case GS_LEAVE_FADE_IN: Game.FrameLeaveGame(); break;
-      default: break;
-    }
+    GameStateFrame(Game);
   }
   bool RunUntil(const std::function<bool()>& condition, float seconds) {
     for (int i = 0, n = static_cast<int>(seconds * 61); i < n; ++i) {

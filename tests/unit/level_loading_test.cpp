@@ -15,6 +15,7 @@
 #include "engine/u_music.h"
 #include "engine/u_vxmodel.h"
 #include "engine_fixture.h"
+#include "tests/unit/sample_data.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/dsound/dsound.h"
@@ -46,16 +47,7 @@ class TFileRecorder {
 };
 
 // The sample data, written once for every test here.
-std::string SampleData() {
-  static const std::string dir = [] {
-    fs::path d = fs::temp_directory_path() / ("skelvane_loading_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    TDataWriter w((d / "DATAS").string());
-    WriteSampleData(w);
-    return (d / "DATAS").string();
-  }();
-  return dir;
-}
+std::string SampleData() { return SampleDataDir("loading").string(); }
 
 class LevelLoading : public EngineTest {
  protected:
@@ -71,15 +63,7 @@ class LevelLoading : public EngineTest {
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(data));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
-    // The sound slots as the start-up fills them: slot 1, then S0 .. S15 in slots 2 .. 17.
-    ASSERT_TRUE(UseManualSoundOutput());
-    Sound = new TVXMusicEngine();
-    ASSERT_EQ(Sound->Init(nullptr, 128, 8), S_OK);
-    MusicEngine = Sound;
-    ASSERT_EQ(Sound->LoadSegment("SOUNDS\\X.H4V", 0, 1, AssetKeyBase, false, true), S_OK);
-    SoundCount = 16;
-    for (int n = 0; n < SoundCount; ++n)
-      ASSERT_EQ(Sound->LoadSegment("SOUNDS\\S" + std::to_string(n) + ".H4V", 0, 1, AssetKeyBase, false, true), S_OK);
+    ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SkyBox = new TSkyBox();
     Sets.Add("DUNE");
     Sets.Add("STANDARD");

@@ -13,6 +13,7 @@
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "tests/unit/engine_fixture.h"
+#include "tests/unit/sample_data.h"
 #include "tools/mkdata/mkdata.h"
 #include "ui/u_Menu.h"
 
@@ -123,16 +124,7 @@ TEST_F(LevelLookStartup, ATypeTheDeviceRefusesFallsBackToNoneAndTheSettingStays)
 
 // ---- the sample levels of the look ----
 
-std::string SampleData() {
-  static const std::string dir = [] {
-    fs::path d = fs::temp_directory_path() / ("skelvane_look_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    TDataWriter w((d / "DATAS").string());
-    WriteSampleData(w);
-    return (d / "DATAS").string();
-  }();
-  return dir;
-}
+std::string SampleData() { return SampleDataDir("look").string(); }
 
 class LookLevels : public EngineTest {
  protected:
@@ -148,14 +140,7 @@ class LookLevels : public EngineTest {
     ASSERT_TRUE(SetCurrentDir(data));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
     if (!Encrypt) Encrypt = new TEncrypt();  // the record files are read through it
-    ASSERT_TRUE(UseManualSoundOutput());
-    Sound = new TVXMusicEngine();
-    ASSERT_EQ(Sound->Init(nullptr, 128, 8), S_OK);
-    MusicEngine = Sound;
-    ASSERT_EQ(Sound->LoadSegment("SOUNDS\\X.H4V", 0, 1, AssetKeyBase, false, true), S_OK);
-    SoundCount = 16;
-    for (int n = 0; n < SoundCount; ++n)
-      ASSERT_EQ(Sound->LoadSegment("SOUNDS\\S" + std::to_string(n) + ".H4V", 0, 1, AssetKeyBase, false, true), S_OK);
+    ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SkyBox = new TSkyBox();
     Sets.Add("STANDARD");
     Levelsets = &Sets;

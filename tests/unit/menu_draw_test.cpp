@@ -11,36 +11,13 @@
 #include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 #include "platform/d3dx8/d3dx8core.h"
+#include "tests/unit/recording_sprite.h"
 
 namespace {
 
-struct TDraw {
-  RECT src;
-  float sx, sy, x, y;
-  D3DCOLOR color;
-};
-
-class RecordingSprite : public ID3DXSprite {
- public:
-  std::vector<TDraw> draws;
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetDevice(IDirect3DDevice8** device) override { return E_FAIL; }
-  HRESULT Begin() override { return S_OK; }
-  HRESULT Draw(IDirect3DTexture8*, const RECT* srcRect, const D3DXVECTOR2* scaling, const D3DXVECTOR2*, float,
-               const D3DXVECTOR2* translation, D3DCOLOR color) override {
-    draws.push_back({srcRect ? *srcRect : RECT{}, scaling ? scaling->x : 1, scaling ? scaling->y : 1,
-                     translation ? translation->x : 0, translation ? translation->y : 0, color});
-    return S_OK;
-  }
-  HRESULT End() override { return S_OK; }
-  HRESULT OnLostDevice() override { return S_OK; }
-  HRESULT OnResetDevice() override { return S_OK; }
-};
-
 class MenuDrawTest : public ::testing::Test {
  protected:
-  RecordingSprite sprite;
+  TRecordingSprite sprite;
   int textureStandIn = 0;  // the recording sprite never looks at the texture
   TMenu menu;
 
@@ -85,7 +62,7 @@ class MenuDrawTest : public ::testing::Test {
   }
   // Every draw takes a non-empty source rectangle inside the font texture.
   void ExpectInsideTexture() {
-    for (const TDraw& d : sprite.draws) {
+    for (const TSpriteDraw& d : sprite.draws) {
       EXPECT_GE(d.src.left, 0);
       EXPECT_GE(d.src.top, 0);
       EXPECT_GT(d.src.right, d.src.left);
@@ -115,7 +92,7 @@ TEST_F(MenuDrawTest, MalformedLinesDrawOnlyRealGlyphsInsideTheTexture) {
   Line(9, "A", 0, 0).LineType = 0;
   menu.DrawItems();
   std::vector<float> rows;
-  for (const TDraw& d : sprite.draws) rows.push_back(d.y);
+  for (const TSpriteDraw& d : sprite.draws) rows.push_back(d.y);
   std::vector<float> want(58, 0.0f);
   for (float y : {40.0f, 80.0f, 100.0f, 120.0f, 120.0f, 120.0f, 140.0f}) want.push_back(y);
   EXPECT_EQ(rows, want);
@@ -146,7 +123,7 @@ TEST_F(MenuDrawTest, ShadowPassAndHighlightBoxDraws) {
   l.StyleValue = -200;
   menu.DrawItems();
   ASSERT_EQ(sprite.draws.size(), 4u);
-  const TDraw& shadow = sprite.draws[0];
+  const TSpriteDraw& shadow = sprite.draws[0];
   EXPECT_EQ(shadow.x, 13);  // Round(2 x 1.5)
   EXPECT_EQ(shadow.y, 23);
   EXPECT_EQ(shadow.color, 0xC8000000u);  // black, alpha |-200 div 1|
@@ -173,7 +150,7 @@ TEST_F(MenuDrawTest, ShadowPassAndHighlightBoxDraws) {
   HoveredLine = 1;
   menu.DrawHighlightBox();
   ASSERT_EQ(sprite.draws.size(), 1u);
-  const TDraw& box = sprite.draws[0];
+  const TSpriteDraw& box = sprite.draws[0];
   EXPECT_EQ(box.src.left, 241);
   EXPECT_EQ(box.src.top, 1);
   EXPECT_EQ(box.src.right, 255);

@@ -20,6 +20,7 @@
 #include "engine/vx_engine.h"
 #include "platform/dinput8/dinput8.h"
 #include "tests/unit/held_keys.h"
+#include "tests/unit/sample_data.h"
 #include "ui/u_Menu.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
@@ -184,18 +185,7 @@ class TPlayFixture : public ::testing::Test {
     FrameTick += static_cast<std::uint32_t>(std::lround(Dt * 1000));
     Engine->ElapsedTime = Dt;
     if (MouseDX != 0 || MouseDY != 0) PushMouseMotion(MouseDX, MouseDY);
-    switch (GameState) {
-      case GS_PLAY: Game.FramePlay(); break;
-      case GS_BIG_HINT: Game.FrameBigHint(); break;
-      case GS_ENTER_GAME: Game.FrameEnterGame(); break;
-      case GS_LEVEL_FADE_OUT:
-      case GS_LEVEL_LOAD:
-      case GS_LEVEL_FADE_IN: Game.FrameLevelChange(); break;
-      case GS_LEAVE_FADE_OUT:
-      case GS_LEAVE_MENU:
-      case GS_LEAVE_FADE_IN: Game.FrameLeaveGame(); break;
-      default: break;
-    }
+    GameStateFrame(Game);
   }
   void Run(float seconds) {
     for (int i = 0, n = static_cast<int>(std::lround(seconds / Dt)); i < n; ++i) Frame();
