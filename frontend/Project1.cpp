@@ -14,6 +14,7 @@
 #include "frontend/u_CheckSystem.h"
 #include "ui/u_Menu.h"
 #include "frontend/u_MenuText.h"
+#include "frontend/u_Menu_internal.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_app.h"
@@ -44,7 +45,8 @@ void LayOutPlayerLine() {
   Menu->DefineItems("111-A0104,");
 }
 
-// The front-end routines the game play reaches through the menu hooks.
+}  // namespace
+
 void InstallMenuHooks() {
   MenuHooks.BuildMenu = [](std::uint8_t menu) {
     CurrentMenu = menu;
@@ -54,8 +56,6 @@ void InstallMenuHooks() {
   MenuHooks.HandleEscape = [] { Menu->HandleEscape(); };
   MenuHooks.UpdateHover = [] { Menu->UpdateHover(); };
 }
-
-}  // namespace
 
 std::string PlayerLineText(bool cursor) {
   return std::string(Language == 1 ? "SPIELER: " : "PLAYER: ") + PlayerName + (cursor ? "_" : "");
@@ -238,8 +238,7 @@ void GameCloseQuery(bool& canClose) {
   canClose = false;
   // A new record that the end of the level would save is saved now: the game ends before that.
   if (GameState >= GS_PLAY && GameState < GS_EXIT && NewRecord) MainGame->SaveRecord();
-  PreviousMenu = 1;
-  TransitionShowsPreview = false;
+  SetPreviousMenu(MENU_MAIN);
   if (GameState == GS_EXIT) {
     ScreenDeadline = FrameTick;
     return;

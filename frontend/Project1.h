@@ -9,6 +9,8 @@
 void InitProgram();
 void ScanLevelsets();
 void GameRender();
+// Installs the front-end routines that the game play reaches through the menu hooks.
+void InstallMenuHooks();
 void ShutdownGame();
 
 // The twelve engine hooks.

@@ -108,7 +108,7 @@ void MainMenuAction(std::uint8_t line) {
       break;
     case 5:
       ChangeMenuBackground = true;
-      PreviousMenu = MENU_LANGUAGE;
+      SetPreviousMenu(MENU_LANGUAGE);
       if (ExitScreenCount > 0) {
         ScreenDeadline = FrameTick;
         GameState = GS_EXIT;

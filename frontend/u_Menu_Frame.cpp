@@ -26,6 +26,11 @@ bool HasMenuPictures() { return CurrentMenu == MENU_MAIN || CurrentMenu == MENU_
 
 }  // namespace
 
+void SetPreviousMenu(std::uint8_t Id) {
+  PreviousMenu = Id;
+  TransitionShowsPreview = Id == MENU_LEVEL;
+}
+
 void TMenu::HandleEscape() {
   TVXInputEngine* input = Engine ? Engine->Input : nullptr;
   if (input) {
@@ -59,7 +64,7 @@ void TMenu::HandleEscape() {
     default:
       break;
   }
-  PreviousMenu = CurrentMenu;
+  SetPreviousMenu(CurrentMenu);
   ClickedLineFont = 0;
   if (CurrentMenu != MENU_MAIN) {
     CurrentMenu = MENU_MAIN;

@@ -126,7 +126,7 @@ void TMenu::HandleClick() {
     if (EffectType > 0 && Effects->Sound > 0) PlaySound(Effects->Sound + 1);
     if (line.TargetMenu > 0 && line.LineType == 1) {
       const bool changed = line.TargetMenu != CurrentMenu;
-      PreviousMenu = CurrentMenu;
+      SetPreviousMenu(CurrentMenu);
       ClickedLineFont = line.Font;
       CurrentMenu = line.TargetMenu;
       MenuText->BuildMenu(changed);

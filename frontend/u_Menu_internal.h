@@ -10,6 +10,11 @@ constexpr const char* SETTINGS_FILE = "FIRSTINT.CFG";
 // Plays a sound slot with the flags every sound effect uses, while sound is on.
 void PlaySound(std::int32_t Slot);
 
+// Notes the screen being left in PreviousMenu, and with it what the engine's picture
+// transitions show of it (the level preview over the background when it is the level menu).
+// Every click, key and action that changes PreviousMenu goes through here.
+void SetPreviousMenu(std::uint8_t Id);
+
 // One step of the loading sequence, run in the frame in which LoadProgress becomes Progress.
 struct TLoadingStep {
   std::uint8_t Progress;

@@ -168,9 +168,10 @@ TD3DXMatrix Translation(float x, float y, float z) {
 // The stone at a position of the sequence; 0 past its end.
 int KindAt(int position) { return position >= 1 && position <= MAX_STONES ? StoneSequence[position] : 0; }
 
-// The held body goes; the contact watcher forgets it.
+// The held body goes; the contact watcher forgets it but keeps a touch it noticed, which the
+// tutorial reads later in the frame of a drop by touch.
 void FreeHeldBody() {
-  if (StoneContactEvent && HeldStoneBody) StoneContactEvent->WatchBody(nullptr);
+  if (StoneContactEvent && HeldStoneBody) StoneContactEvent->StopWatching();
   HeldStoneBody.reset();
 }
 

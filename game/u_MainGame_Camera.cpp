@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/u_camera.h"
+#include "engine/u_helperfunctions.h"
 #include "engine/vx_engine.h"
 #include "game/u_MainGame_internal.h"
 
@@ -167,6 +168,6 @@ void TMainGame::PulseOverlay() {
   IDirect3DDevice8* device = Engine ? Engine->Device : nullptr;
   if (!device) return;
   device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_BLENDFACTORALPHA);
-  const std::uint32_t a = static_cast<std::uint32_t>(std::lround(std::min(std::fabs(OverlayBlend), 255.0f)));
+  const std::uint32_t a = static_cast<std::uint32_t>(RoundToInt(std::min(std::fabs(OverlayBlend), 255.0f)));
   device->SetRenderState(D3DRS_TEXTUREFACTOR, (a << 24) | 0x00FFFFFFu);
 }

@@ -11,6 +11,7 @@
 #include "engine/u_Encrypt.h"
 #include "engine/u_camera.h"
 #include "engine/u_error.h"
+#include "engine/u_helperfunctions.h"
 #include "engine/u_input.h"
 #include "engine/u_music.h"
 #include "engine/vx_engine.h"
@@ -106,7 +107,7 @@ void TMainGame::DrawScene(int First) {
 
 void TMainGame::DrawBlackOverlay(float Alpha) {
   if (TVXSpriteEngine* s = Sprites()) {
-    const long a = std::lround(std::clamp(Alpha, 0.0f, 255.0f));
+    const std::int32_t a = RoundToInt(std::clamp(Alpha, 0.0f, 255.0f));
     s->DrawScaled(0, 0, static_cast<float>(Engine->Width), static_cast<float>(Engine->Height), BlackTexture, false,
                   D3DCOLOR_ARGB(a, 0, 0, 0));
   }
@@ -122,6 +123,7 @@ void TMainGame::DrawMenuFrame(bool PicturesLast) {
   if (pictures && !PicturesLast) Menu->DrawMenuPictures();
   Menu->DrawHighlightBox();
   Menu->DrawItems();
+  if (ShowHelpLines) Menu->DrawHelpLines();
   if (pictures && PicturesLast) Menu->DrawMenuPictures();
   if (Cursor) Cursor->Draw(Mouse.HotSpotX, Mouse.HotSpotY, ScaleX, Mouse.Tint);
 }

@@ -175,10 +175,11 @@ void TMainGame::StartLevel() {
   CameraYaw = 180;
   CameraFocus.x = CameraFocus.z = 0;
 
-  // 10: no stone bodies are left.
+  // 10: no stone bodies are left, and no touch of the last attempt's stones stays noted.
   for (auto& b : StoneBodies) b.reset();
   FreeHeldBody();
   HeldStoneFollower.reset();
+  if (StoneContactEvent) StoneContactEvent->WatchBody(nullptr);
 
   // 11-13: counters and measures.
   FailTime = 0;
@@ -195,6 +196,8 @@ void TMainGame::StartLevel() {
   } else {
     ShowSilhouette = false;
   }
+  // The cells the last attempt's tower covered are shown uncovered again.
+  ClearCoverageGrid();
   HeldMinX = HeldMaxX = HeldTopY = 0;
   MaxGoalViolationTime = OutOfStonesTime = 0;
 

@@ -102,11 +102,15 @@ void TMainGame::LoadSilhouetteStones() {
   std::copy(std::begin(shapes), std::end(shapes), std::begin(SilhouetteStones));
 }
 
-void TMainGame::CheckSilhouetteCoverage() {
-  StoneOutsideSilhouette = false;
+void main_game_internal::ClearCoverageGrid() {
   for (int x = std::max<int>(GridMinX, GRID_MIN_COLUMN); x <= std::min<int>(GridMaxX, GRID_MAX_COLUMN); ++x)
     for (int y = std::max<int>(GridMinY, GRID_MIN_ROW); y <= std::min<int>(GridMaxY, GRID_MAX_ROW); ++y)
       CoverageCell(x, y) = false;
+}
+
+void TMainGame::CheckSilhouetteCoverage() {
+  StoneOutsideSilhouette = false;
+  ClearCoverageGrid();
   const int placed = std::clamp(PlacedCount, 0, MAX_STONES);
   for (int i = 1; i <= placed; ++i) {
     const TD3DXMatrix& m = StoneMatrices[i];

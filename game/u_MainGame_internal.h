@@ -33,6 +33,10 @@ TD3DXMatrix Translation(float x, float y, float z);
 int KindAt(int position);
 void FreeHeldBody();
 
+// Every cell of CoverageGrid inside the silhouette grid's bounds uncovered
+// (u_MainGame_Silhouette.cpp).
+void ClearCoverageGrid();
+
 // Drawing the held and the placed stones (u_MainGame_HeldStone.cpp).
 bool CanDraw();
 bool IsTilted(const TD3DXMatrix& m);

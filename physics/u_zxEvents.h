@@ -49,7 +49,11 @@ class TZXMaterialEvent : public TKRMaterialEvent {
   std::int32_t FContactMarker = 0;
 
   bool HasTouched() const { return FTouched; }
+  // Watches Body (none when nullptr) from now on; the touched flag starts again cleared.
   void WatchBody(TKRBody* Body);
+  // The watched body is going: it is watched no more, but a touch already noticed stays noted
+  // until the next WatchBody.
+  void StopWatching() { FWatchedBody = nullptr; }
 
   std::int32_t OnBegin() override;
   std::int32_t OnProcess() override;

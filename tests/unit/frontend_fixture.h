@@ -85,7 +85,8 @@ class FrontEnd : public EngineTest {
     GameState = GS_LOAD_START;
     LoadProgress = 0;
     FirstMusicLoad = true;
-    CurrentMenu = PreviousMenu = 0;
+    CurrentMenu = 0;
+    SetPreviousMenu(0);
     EffectType = 0;
     BackgroundName.clear();
     Mouse = TMouseState{};

@@ -410,6 +410,88 @@ TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
   EXPECT_EQ(Level.BigHint, 0);
 }
 
+// The sample tutorial's touch step ends in the frame in which the held stone, brought down
+// with the mouse onto the tower, touches it and is dropped: no Enter is needed.
+TEST_F(LevelFlow, TheTutorialsTouchStepEndsWithTheTouch) {
+  StartAt("STANDARD", -1);
+  if (GameState == GS_BIG_HINT) {
+    PressButton(0, true);
+    Frame();
+    PressButton(0, false);
+  }
+  ASSERT_EQ(GameState, GS_PLAY);
+  ASSERT_TRUE(Tutorial.Active);
+  ASSERT_TRUE(RunUntil([] { return !CameraIntro; }, 10));  // the hand follows the mouse now
+  // Enter ends the steps before the Space step (reading, TAB, the tilted turn).
+  for (int step = Tutorial.Step + 1; step <= 3; ++step) {
+    Tap(DIK_RETURN);
+    Frame();
+    ASSERT_EQ(Tutorial.Step, step);
+  }
+  // The Space step: the stone let go over the sockle.
+  ASSERT_EQ(Tutorial.WaitCode, -32);
+  ASSERT_TRUE(DropAt(0));
+  ASSERT_EQ(Tutorial.Step, 4);
+  ASSERT_EQ(Tutorial.WaitCode, -256);
+  // The next stone comes; the mouse brings it down until it touches the stone below.
+  ASSERT_TRUE(RunUntil([] { return HeldStoneBody && NextStoneFade >= 255 && DropArmed; }, 8));
+  const std::uint32_t start = FrameTick;
+  ASSERT_TRUE(RunUntil(
+      [] {
+        if (PlacedCount == 2) return true;
+        PushMouseMotion(0, 3);
+        return false;
+      },
+      5));
+  const std::uint32_t dropped = FrameTick;
+  EXPECT_GT(dropped, start);
+  EXPECT_EQ(Tutorial.Step, 5) << "the touch did not end the step";
+  EXPECT_EQ(Tutorial.WaitCode, -257);
+  // The next step waits for one more stone; the touch noted does not end it too.
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(Tutorial.Step, 5);
+  EXPECT_EQ(PlacedCount, 2);
+}
+
+// The cells of the outline that the tower covered, counted over the silhouette grid.
+int CoveredCells() {
+  int n = 0;
+  for (int x = std::max<int>(GridMinX, GRID_MIN_COLUMN); x <= std::min<int>(GridMaxX, GRID_MAX_COLUMN); ++x)
+    for (int y = std::max<int>(GridMinY, GRID_MIN_ROW); y <= std::min<int>(GridMaxY, GRID_MAX_ROW); ++y)
+      n += CoverageCell(x, y) != SilhouetteMarkValue;
+  return n;
+}
+
+// Every new attempt at a silhouette level, after R as after a failure, shows the whole outline
+// open again, before a stone of the new attempt has landed.
+TEST_F(LevelFlow, ANewAttemptStartsWithTheOutlineUncovered) {
+  StartAt("FORMS", 1);
+  if (GameState == GS_BIG_HINT) {
+    PressButton(0, true);
+    Frame();
+    PressButton(0, false);
+  }
+  ASSERT_EQ(GameState, GS_PLAY);
+  ASSERT_TRUE(ShowSilhouette);
+  ASSERT_TRUE(DropAt(0));  // the bar on the sockle, inside the outline
+  ASSERT_TRUE(RunUntil([] { return CoveredCells() > 0; }, 3));
+
+  // R: the same level again.
+  Tap(DIK_R);
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 3));
+  EXPECT_EQ(CoveredCells(), 0) << "after R";
+  ASSERT_TRUE(RunToState(GS_PLAY, 5));
+  EXPECT_EQ(CoveredCells(), 0);
+
+  // A failure: a stone dropped beside the sockle; the next attempt again shows the open outline.
+  ASSERT_TRUE(DropAt(0));
+  ASSERT_TRUE(RunUntil([] { return CoveredCells() > 0; }, 3));
+  ASSERT_TRUE(DropAt(6));
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 6));
+  EXPECT_EQ(CoveredCells(), 0) << "after the failure";
+}
+
 // Each sample level's solution tower, put together at rest on the level's own physics
 // (materials, gravity, sockle), must pass the level's stability rule: calm for 0.3 s, then
 // 5.9 s of timer.

@@ -17,7 +17,7 @@ class Actions : public FrontEnd {
     SettleMenu();
   }
   void Show(std::uint8_t menu) {
-    PreviousMenu = CurrentMenu;
+    SetPreviousMenu(CurrentMenu);  // as a click or Escape leaving the screen notes it
     CurrentMenu = menu;
     MenuText->BuildMenu(true);
   }

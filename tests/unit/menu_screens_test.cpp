@@ -16,7 +16,7 @@ class Screens : public FrontEnd {
     StartMenus();
   }
   void Show(std::uint8_t menu) {
-    PreviousMenu = CurrentMenu;
+    SetPreviousMenu(CurrentMenu);  // as a click or Escape leaving the screen notes it
     CurrentMenu = menu;
     MenuText->BuildMenu(true);
   }

@@ -17,6 +17,7 @@
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_random.h"
 #include "tests/unit/engine_fixture.h"
+#include "tests/unit/recording_sprite.h"
 #include "tools/mkdata/mk_3ds.h"
 
 namespace {
@@ -418,6 +419,38 @@ TEST_F(PassTest, SilhouetteDrawsTheCellsStillOpenInsideTheGrid) {
   Game.DrawSilhouette();
   EXPECT_EQ(Meshes(), (V{"mesh@-1,0,2"}));
   for (int x = -3; x <= 3; ++x) GridCell(x, 0) = CoverageCell(x, 0) = false;
+}
+
+// The overlay pulse and the black fade take their alphas rounded as everything in the game is:
+// to the nearest integer, halves to the even one.
+TEST_F(PassTest, OverlayAlphasRoundHalvesToEven) {
+  OverlayPulseSpeed = 1;
+  engine->ElapsedTime = 0.5f;
+  const struct {
+    float blend;
+    DWORD alpha;
+  } pulses[] = {{0, 0}, {1, 2}, {2, 2}, {-2, 2}, {253, 254}, {254, 254}, {255, 255}};  // 255.5 starts again at -255
+  for (const auto& c : pulses) {
+    SCOPED_TRACE(c.blend);
+    OverlayBlend = c.blend;
+    Game.PulseOverlay();
+    DWORD factor = 0;
+    ASSERT_EQ(engine->Device->GetRenderState(D3DRS_TEXTUREFACTOR, &factor), D3D_OK);
+    EXPECT_EQ(factor >> 24, c.alpha);
+    EXPECT_EQ(factor & 0xFFFFFFu, 0xFFFFFFu);
+  }
+  ASSERT_EQ(engine->Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &BlackTexture.Texture), D3D_OK);
+  BlackTexture.Width = BlackTexture.Height = 4;
+  TRecordingSprite recorder;
+  ID3DXSprite* real = engine->Sprites->Sprite;
+  engine->Sprites->Sprite = &recorder;
+  for (float fade : {0.5f, 1.5f, 2.5f, 254.5f}) Game.DrawBlackOverlay(fade);
+  engine->Sprites->Sprite = real;
+  BlackTexture.Texture->Release();
+  BlackTexture = TVXTexture{};
+  ASSERT_EQ(recorder.draws.size(), 4u);
+  const DWORD alphas[] = {0, 2, 2, 254};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(recorder.draws[i].color, alphas[i] << 24) << i;
 }
 
 TEST_F(PassTest, FlatModelSilhouetteShowsTheFreeModelStonesOnTheTower) {

@@ -115,6 +115,11 @@ TEST(PhysicsContacts, ContactAveragingAndTouchDetection) {
   EXPECT_EQ(watch.FContactMarker, 255);
   EXPECT_EQ(watch.FContactMarker2, 255);
 
+  // A body that stops being watched (it is going) keeps its touch noted; nothing sets it anew.
+  watch.StopWatching();
+  EXPECT_TRUE(watch.HasTouched());
+  EXPECT_EQ(watch.FWatchedBody, nullptr);
+
   // Watching another body clears the flag; a step with its contacts sets it again.
   watch.WatchBody(other);
   EXPECT_FALSE(watch.HasTouched());

@@ -317,6 +317,7 @@ TEST_F(Play, TouchingTheTowerDropsTheStone) {
   ASSERT_TRUE(RunUntil([] { return PlacedCount == 1; }, 2));
   EXPECT_EQ(TakeSounds(), std::vector<int>{SOUND_TOUCH_DROP});
   EXPECT_EQ(HeldStoneBody, nullptr);
+  EXPECT_TRUE(StoneContactEvent->HasTouched());  // still noted for the rest of the frame's rules
   // The stone had not reached the target: it was dropped by the touch at the sockle's top.
   EXPECT_GT(Pos(StoneBodies[1].get()).y, 0.3f);
   Run(2);

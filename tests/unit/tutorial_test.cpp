@@ -45,6 +45,8 @@ TEST_F(TutorialRunner, GoalsRelativeToTheTowerAndTheModes) {
   EXPECT_FLOAT_EQ(Level.MinHeight, 0);
 }
 
+// The touch step (-256) is played through the frames of a real level, where the drop that the
+// touch causes runs before the tutorial in the same frame (level_flow_test).
 TEST_F(TutorialRunner, EachWaitCodeEndsItsStep) {
   struct Case {
     const char* code;
@@ -55,7 +57,6 @@ TEST_F(TutorialRunner, EachWaitCodeEndsItsStep) {
       {"0", [] { TurnedTilted = true; }, [] { TurnedTilted = false; }},
       {"-9", [&] { Hold(DIK_TAB); }, [&] { Hold(DIK_TAB, false); }},
       {"-32", [&] { Hold(DIK_SPACE); }, [&] { Hold(DIK_SPACE, false); }},
-      {"-256", [] { StoneContactEvent->FTouched = true; }, [] { StoneContactEvent->FTouched = false; }},
       {"-257", [] { PlacedCount = 1; }, [] { PlacedCount = 0; }},
   };
   for (const Case& c : cases) {

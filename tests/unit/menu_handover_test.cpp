@@ -1,0 +1,223 @@
+// Where the menus hand over to the picture transitions and to the game's fade frames: what the
+// first frame of a cross-fade shows when a screen is left, and the help line in the frames of
+// states 50 and 70. Everything goes the player's way: the mouse through the program's mouse
+// hooks, keys through the keyboard device, and frames through the program's frame dispatch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "frontend/Project1.h"
+#include "platform/dinput8/dinput8.h"
+#include "tests/unit/frontend_fixture.h"
+#include "tests/unit/held_keys.h"
+#include "ui/u_MenuHooks.h"
+
+namespace frontend_test {
+namespace {
+
+class MenuHandOver : public FrontEnd {
+ protected:
+  void SetUp() override {
+    FrontEnd::SetUp();
+    InstallMenuHooks();
+    StartMenus();
+  }
+  void TearDown() override {
+    PressKey(DIK_ESCAPE, false);
+    MenuHooks = TMenuHooks{};
+    FrontEnd::TearDown();
+  }
+
+  // One frame of the program, ms after the last one.
+  void RealFrame(std::uint32_t ms = 20) {
+    clock.millis = static_cast<DWORD>(FrameTick + ms);
+    engine->ElapsedTime = static_cast<float>(ms) / 1000;
+    GameRender();
+  }
+  bool RunUntil(const std::function<bool()>& condition, int frames = 1000) {
+    for (int i = 0; i < frames && !condition(); ++i) RealFrame();
+    return condition();
+  }
+  // Frames until no transition runs, and one more.
+  void Settle() {
+    ASSERT_TRUE(RunUntil([] { return EffectType == 0; }, 500));
+    RealFrame();
+  }
+  // The mouse moves onto the middle of a line's text; a frame notices it.
+  void PointAt(int line) {
+    const TLine& l = MenuLines[line];
+    GameMouseMove(0, l.X + l.Width / 2, l.Y + l.Height / 2);
+    RealFrame();
+  }
+  // A left click where the mouse is, as the window reports it, and the frame that handles it.
+  void ClickHere() {
+    GameMouseDown(0, 0, Mouse.X, Mouse.Y);
+    GameMouseUp(0, 0, Mouse.X, Mouse.Y);
+    RealFrame();
+  }
+  void Click(int line) {
+    PointAt(line);
+    ClickHere();
+  }
+  // The menus after the start, in English: a first start asks for the language.
+  void ToMainMenu() {
+    Settle();
+    if (CurrentMenu == MENU_LANGUAGE) {
+      Click(1);
+      Settle();
+    }
+    ASSERT_EQ(CurrentMenu, MENU_MAIN);
+    ASSERT_EQ(Language, 0);
+  }
+
+  // What the help lines draw as they stand now (positions and glyph cells).
+  std::vector<TSpriteDraw> HelpLineDraws() {
+    const std::size_t before = Recorder.draws.size();
+    Menu->DrawHelpLines();
+    std::vector<TSpriteDraw> d(Recorder.draws.begin() + static_cast<std::ptrdiff_t>(before), Recorder.draws.end());
+    Recorder.draws.resize(before);
+    return d;
+  }
+  static bool SamePlace(const TSpriteDraw& a, const TSpriteDraw& b) {
+    return a.x == b.x && a.y == b.y && a.src.left == b.src.left && a.src.top == b.src.top &&
+           a.src.right == b.src.right && a.src.bottom == b.src.bottom;
+  }
+  // Where the help lines' draws stand in a frame's draws, one after the other; -1 when not.
+  static int Find(const std::vector<TSpriteDraw>& frame, const std::vector<TSpriteDraw>& part) {
+    auto at = std::search(frame.begin(), frame.end(), part.begin(), part.end(), SamePlace);
+    return at == frame.end() ? -1 : static_cast<int>(at - frame.begin());
+  }
+  // The first draw at a design point (the menu pictures' corner), -1 when none.
+  static int DrawAt(const std::vector<TSpriteDraw>& frame, float x, float y) {
+    for (std::size_t i = 0; i < frame.size(); ++i)
+      if (frame[i].x == x * ScaleX && frame[i].y == y * ScaleY) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+// The first frame of a cross-fade shows the picture being left and, when the level menu is
+// left, its preview and frame over it, then the cursor.
+TEST_F(MenuHandOver, TheFirstCrossFadeFrameShowsTheLevelPreviewOnlyWhenTheLevelMenuIsLeft) {
+  ToMainMenu();
+  RecordSprites();
+  // A click starts the cross-fade in its frame, which the next frame begins to draw; Escape is
+  // handled before the menu frame draws, so its own frame is the first of the cross-fade.
+  const auto click = [&](int line) {
+    return [this, line] {
+      Click(line);
+      Recorder.draws.clear();
+      RealFrame();
+    };
+  };
+  const auto escape = [&] {
+    PressKey(DIK_ESCAPE, true);
+    Recorder.draws.clear();
+    RealFrame();
+    PressKey(DIK_ESCAPE, false);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> leave;  // ends with the first frame of the cross-fade
+    std::uint8_t from, to;
+    std::size_t draws;
+  } cases[] = {
+      {"LEVEL & PLAYER from the main menu", click(2), MENU_MAIN, MENU_LEVEL, 2},
+      {"MAIN MENU clicked on the level menu", click(1), MENU_LEVEL, MENU_MAIN, 4},
+      {"SETUP from the main menu", click(3), MENU_MAIN, MENU_SETUP, 2},
+      {"MAIN MENU clicked on the setup", click(1), MENU_SETUP, MENU_MAIN, 2},
+      {"LEVEL & PLAYER again", click(2), MENU_MAIN, MENU_LEVEL, 2},
+      {"Escape on the level menu", escape, MENU_LEVEL, MENU_MAIN, 4},
+      {"SETUP after the Escape", click(3), MENU_MAIN, MENU_SETUP, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(CurrentMenu, c.from);
+    c.leave();
+    ASSERT_EQ(CurrentMenu, c.to);
+    ASSERT_EQ(EffectType, 3);  // the cross-fade to the new screen's picture...
+    ASSERT_EQ(EffectStart, FrameTick);  // ...in its first frame
+    const std::vector<TSpriteDraw> d = Recorder.draws;
+    ASSERT_EQ(d.size(), c.draws);
+    EXPECT_EQ(d[0].x, 0);  // the old picture, full screen
+    EXPECT_EQ(d[0].color, 0xFFFFFFFFu);
+    if (c.draws == 4)
+      for (int i : {1, 2}) {  // the preview, then its frame
+        EXPECT_EQ(d[i].x, 250 * ScaleX);
+        EXPECT_EQ(d[i].y, 104 * ScaleY);
+        EXPECT_EQ(d[i].color, 0xFFFFFFFFu);
+      }
+    Settle();
+  }
+}
+
+// States 50 and 70 draw the menu behind the black fade with its help line: the line does not
+// vanish when a game starts, and it fades in with the menu when the game is left.
+TEST_F(MenuHandOver, TheFadeFramesIntoAndOutOfAGameShowTheHelpLine) {
+  ToMainMenu();
+  // Once the manual was read (HOW TO PLAY, NEXT to its last page, OK), START GAME starts the
+  // game at once.
+  Click(4);
+  Settle();
+  ASSERT_EQ(CurrentMenu, MENU_INFO);
+  for (int page = 0; page < 4; ++page) {
+    Click(4);
+    Settle();
+  }
+  ASSERT_EQ(CurrentMenu, MENU_MAIN);
+  ASSERT_FALSE(ShowManualFirst);
+
+  // The mouse rests on START GAME until its help line is shown; the click starts the game.
+  PointAt(1);
+  ASSERT_TRUE(RunUntil([] { return HelpLines.Visibility >= TextStyles[HelpLines.Style].HoverValue; }, 100));
+  ASSERT_EQ(HelpLines.Texts[3], "START SKELVANE");
+  RecordSprites();
+  ClickHere();
+  ASSERT_EQ(GameState, GS_ENTER_GAME);
+  Recorder.draws.clear();
+  RealFrame();
+  ASSERT_EQ(GameState, GS_ENTER_GAME);
+  {
+    const std::vector<TSpriteDraw> frame = Recorder.draws;
+    const std::vector<TSpriteDraw> help = HelpLineDraws();
+    ASSERT_FALSE(help.empty());
+    const int at = Find(frame, help);
+    EXPECT_GE(at, 0) << "no help line in the state-50 frame";
+    // In state 50 the menu pictures come before the lines.
+    const int pictures = DrawAt(frame, 19, 19);
+    ASSERT_GE(pictures, 0);
+    EXPECT_LT(pictures, at);
+  }
+
+  // Into play, then Escape: the game fades out and the level menu fades in (state 70).
+  ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY || GameState == GS_BIG_HINT; }));
+  if (GameState == GS_BIG_HINT) ClickHere();
+  ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY; }, 10));
+  PressKey(DIK_ESCAPE, true);
+  RealFrame();
+  PressKey(DIK_ESCAPE, false);
+  ASSERT_EQ(GameState, GS_LEAVE_FADE_OUT);
+  ASSERT_TRUE(RunUntil([] { return GameState == GS_LEAVE_FADE_IN; }, 200));
+  ASSERT_EQ(CurrentMenu, MENU_LEVEL);
+  // The mouse comes onto START; the fading-in menu shows its help line.
+  PointAt(5);
+  ASSERT_TRUE(RunUntil([] { return HelpLines.Visibility > 0; }, 10));
+  ASSERT_EQ(GameState, GS_LEAVE_FADE_IN);
+  Recorder.draws.clear();
+  RealFrame();
+  ASSERT_EQ(GameState, GS_LEAVE_FADE_IN);
+  {
+    const std::vector<TSpriteDraw> frame = Recorder.draws;
+    const std::vector<TSpriteDraw> help = HelpLineDraws();
+    ASSERT_FALSE(help.empty());
+    const int at = Find(frame, help);
+    EXPECT_GE(at, 0) << "no help line in the state-70 frame";
+    // In state 70 the menu pictures come after the help lines.
+    const int pictures = DrawAt(frame, 250, 104);
+    ASSERT_GE(pictures, 0);
+    EXPECT_GT(pictures, at);
+  }
+}
+
+}  // namespace
+}  // namespace frontend_test
