@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "frontend/Project1.h"
 #include "platform/dinput8/dinput8.h"
@@ -71,28 +72,37 @@ class MenuHandOver : public FrontEnd {
     ASSERT_EQ(Language, 0);
   }
 
-  // What the help lines draw as they stand now (positions and glyph cells).
-  std::vector<TSpriteDraw> HelpLineDraws() {
+  // One frame of the game state's own, its draws; the state must stay what it was.
+  std::vector<TSpriteDraw> RecordedFrame() {
+    const std::uint8_t state = GameState;
+    Recorder.draws.clear();
+    RealFrame();
+    EXPECT_EQ(GameState, state);
+    return Recorder.draws;
+  }
+  // Where a frame drew the help lines (their glyph cells at their places, one after the other,
+  // as the help lines draw as they stand now), and where the menu pictures (their corner in
+  // design pixels); -1 for what it did not draw.
+  struct TFramePlaces {
+    int Help = -1, Pictures = -1;
+  };
+  TFramePlaces Places(const std::vector<TSpriteDraw>& frame, float pictureX, float pictureY) {
     const std::size_t before = Recorder.draws.size();
     Menu->DrawHelpLines();
-    std::vector<TSpriteDraw> d(Recorder.draws.begin() + static_cast<std::ptrdiff_t>(before), Recorder.draws.end());
+    const std::vector<TSpriteDraw> help(Recorder.draws.begin() + static_cast<std::ptrdiff_t>(before),
+                                        Recorder.draws.end());
     Recorder.draws.resize(before);
-    return d;
-  }
-  static bool SamePlace(const TSpriteDraw& a, const TSpriteDraw& b) {
-    return a.x == b.x && a.y == b.y && a.src.left == b.src.left && a.src.top == b.src.top &&
-           a.src.right == b.src.right && a.src.bottom == b.src.bottom;
-  }
-  // Where the help lines' draws stand in a frame's draws, one after the other; -1 when not.
-  static int Find(const std::vector<TSpriteDraw>& frame, const std::vector<TSpriteDraw>& part) {
-    auto at = std::search(frame.begin(), frame.end(), part.begin(), part.end(), SamePlace);
-    return at == frame.end() ? -1 : static_cast<int>(at - frame.begin());
-  }
-  // The first draw at a design point (the menu pictures' corner), -1 when none.
-  static int DrawAt(const std::vector<TSpriteDraw>& frame, float x, float y) {
-    for (std::size_t i = 0; i < frame.size(); ++i)
-      if (frame[i].x == x * ScaleX && frame[i].y == y * ScaleY) return static_cast<int>(i);
-    return -1;
+    EXPECT_FALSE(help.empty()) << "the help line is not shown";
+    TFramePlaces p;
+    const auto samePlace = [](const TSpriteDraw& a, const TSpriteDraw& b) {
+      return a.x == b.x && a.y == b.y && a.src.left == b.src.left && a.src.top == b.src.top &&
+             a.src.right == b.src.right && a.src.bottom == b.src.bottom;
+    };
+    const auto at = std::search(frame.begin(), frame.end(), help.begin(), help.end(), samePlace);
+    if (!help.empty() && at != frame.end()) p.Help = static_cast<int>(at - frame.begin());
+    for (std::size_t i = 0; i < frame.size() && p.Pictures < 0; ++i)
+      if (frame[i].x == pictureX * ScaleX && frame[i].y == pictureY * ScaleY) p.Pictures = static_cast<int>(i);
+    return p;
   }
 };
 
@@ -174,19 +184,12 @@ TEST_F(MenuHandOver, TheFadeFramesIntoAndOutOfAGameShowTheHelpLine) {
   RecordSprites();
   ClickHere();
   ASSERT_EQ(GameState, GS_ENTER_GAME);
-  Recorder.draws.clear();
-  RealFrame();
-  ASSERT_EQ(GameState, GS_ENTER_GAME);
   {
-    const std::vector<TSpriteDraw> frame = Recorder.draws;
-    const std::vector<TSpriteDraw> help = HelpLineDraws();
-    ASSERT_FALSE(help.empty());
-    const int at = Find(frame, help);
-    EXPECT_GE(at, 0) << "no help line in the state-50 frame";
-    // In state 50 the menu pictures come before the lines.
-    const int pictures = DrawAt(frame, 19, 19);
-    ASSERT_GE(pictures, 0);
-    EXPECT_LT(pictures, at);
+    // In state 50 the menu pictures (main menu: at 19, 19) come before the lines.
+    const TFramePlaces p = Places(RecordedFrame(), 19, 19);
+    EXPECT_GE(p.Help, 0) << "no help line in the state-50 frame";
+    EXPECT_GE(p.Pictures, 0);
+    EXPECT_LT(p.Pictures, p.Help);
   }
 
   // Into play, then Escape: the game fades out and the level menu fades in (state 70).
@@ -203,19 +206,11 @@ TEST_F(MenuHandOver, TheFadeFramesIntoAndOutOfAGameShowTheHelpLine) {
   PointAt(5);
   ASSERT_TRUE(RunUntil([] { return HelpLines.Visibility > 0; }, 10));
   ASSERT_EQ(GameState, GS_LEAVE_FADE_IN);
-  Recorder.draws.clear();
-  RealFrame();
-  ASSERT_EQ(GameState, GS_LEAVE_FADE_IN);
   {
-    const std::vector<TSpriteDraw> frame = Recorder.draws;
-    const std::vector<TSpriteDraw> help = HelpLineDraws();
-    ASSERT_FALSE(help.empty());
-    const int at = Find(frame, help);
-    EXPECT_GE(at, 0) << "no help line in the state-70 frame";
-    // In state 70 the menu pictures come after the help lines.
-    const int pictures = DrawAt(frame, 250, 104);
-    ASSERT_GE(pictures, 0);
-    EXPECT_GT(pictures, at);
+    // In state 70 the menu pictures (level menu: at 250, 104) come after the help lines.
+    const TFramePlaces p = Places(RecordedFrame(), 250, 104);
+    EXPECT_GE(p.Help, 0) << "no help line in the state-70 frame";
+    EXPECT_GT(p.Pictures, p.Help);
   }
 }
 
