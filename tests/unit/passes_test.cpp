@@ -439,6 +439,8 @@ TEST_F(PassTest, OverlayAlphasRoundHalvesToEven) {
     EXPECT_EQ(factor >> 24, c.alpha);
     EXPECT_EQ(factor & 0xFFFFFFu, 0xFFFFFFu);
   }
+  const TVXTexture kept = BlackTexture;  // what an earlier theme load left stays its own
+  BlackTexture = TVXTexture{};
   ASSERT_EQ(engine->Device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &BlackTexture.Texture), D3D_OK);
   BlackTexture.Width = BlackTexture.Height = 4;
   TRecordingSprite recorder;
@@ -447,7 +449,7 @@ TEST_F(PassTest, OverlayAlphasRoundHalvesToEven) {
   for (float fade : {0.5f, 1.5f, 2.5f, 254.5f}) Game.DrawBlackOverlay(fade);
   engine->Sprites->Sprite = real;
   BlackTexture.Texture->Release();
-  BlackTexture = TVXTexture{};
+  BlackTexture = kept;
   ASSERT_EQ(recorder.draws.size(), 4u);
   const DWORD alphas[] = {0, 2, 2, 254};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(recorder.draws[i].color, alphas[i] << 24) << i;
