@@ -115,6 +115,12 @@ bool ConvertPlainPcm(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 len, TM
 
 // The longest sound a WAV file may give once converted: twenty minutes.
 constexpr std::uint64_t kMaxSampleFrames = std::uint64_t(MIX_RATE) * 60 * 20;
+// Sample rates that no real sound has are refused: a rate far below the mixer's would stretch a
+// small file into a sound many times its size.
+constexpr std::uint64_t kMinWaveRate = 1000, kMaxWaveRate = 384000;
+// A sound in the mixer's format (stereo 16-bit at MIX_RATE) is at most this many times the size
+// of its file: 8-bit mono at the lowest rate widens 176.4 times.
+constexpr std::uint64_t kMaxWidening = 180;
 
 // A WAV file in any format SDL reads, converted to the mixer's format.
 bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
@@ -125,10 +131,18 @@ bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
   Uint8* buf = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
-  // A rate far below the mixer's stretches a small file into more frames than memory holds.
+  const std::uint64_t rate = spec.freq > 0 ? std::uint64_t(spec.freq) : 0;
+  if (rate < kMinWaveRate || rate > kMaxWaveRate) {
+    std::fprintf(stderr, "Sound: a WAV file at %d Hz is refused (sounds lie between %d and %d Hz)\n", spec.freq,
+                 int(kMinWaveRate), int(kMaxWaveRate));
+    SDL_FreeWAV(buf);
+    return false;
+  }
   const std::uint64_t frameBytes = std::uint64_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  if (spec.freq <= 0 || frameBytes == 0 ||
-      len / frameBytes * std::uint64_t(MIX_RATE) / std::uint64_t(spec.freq) > kMaxSampleFrames) {
+  const std::uint64_t frames = frameBytes ? len / frameBytes * std::uint64_t(MIX_RATE) / rate : 0;
+  if (frameBytes == 0 || frames > kMaxSampleFrames || frames * 4 > size * kMaxWidening) {
+    std::fprintf(stderr, "Sound: a WAV file of %zu bytes would become a sound of %llu bytes; it is refused\n", size,
+                 static_cast<unsigned long long>(frames * 4));
     SDL_FreeWAV(buf);
     return false;
   }
