@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Engine->PlayOgg(1);
   std::vector<std::int16_t> out(2 * 8820);
   for (int tick = 0; tick < 5; ++tick) {
+    // Nothing left to play (a refused file, a short sound): the rest would only mix silence.
+    if (!Engine->IsSegmentPlaying(1) && !Engine->IsOggPlaying(1)) break;
     MixSoundOutput(out.data(), 8820);
     MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
   }

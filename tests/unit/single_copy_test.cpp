@@ -19,14 +19,15 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kTitle = "Skelvane single copy test";
+// The checker gets the title in this variable: a title of this process's own, so that other runs
+// of the tests (in parallel) never meet it.
 constexpr const char* kCheckerEnv = "SKELVANE_COPY_CHECKER";
 constexpr int kAlwaysFound = 3, kOnceMissed = 4, kCannotStart = 5;
 
 // The checks of the second process: it starts as a copy does, then checks for a second.
 TEST(SingleCopy, CheckerForOtherProcess) {
   if (!std::getenv(kCheckerEnv)) GTEST_SKIP() << "helper of CheckAndLockAreOneStep";
-  Application = new TApplication(0, nullptr, kTitle);
+  Application = new TApplication(0, nullptr, std::getenv(kCheckerEnv));
   if (!Application->Initialize()) ::_exit(kCannotStart);
   TCheckSystem check;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -38,7 +39,8 @@ TEST(SingleCopy, CheckerForOtherProcess) {
 TEST(SingleCopy, CheckAndLockAreOneStep) {
   if (std::getenv(kCheckerEnv)) GTEST_SKIP();
   TApplication* before = Application;
-  TApplication self(0, nullptr, kTitle);
+  const std::string title = "Skelvane copy test " + std::to_string(::getpid());
+  TApplication self(0, nullptr, title);
   ASSERT_TRUE(self.Initialize());
   Application = &self;
   TCheckSystem check;
@@ -48,7 +50,7 @@ TEST(SingleCopy, CheckAndLockAreOneStep) {
   ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   std::string filter = "--gtest_filter=SingleCopy.CheckerForOtherProcess";
   char* argv[] = {exe, filter.data(), nullptr};
-  std::vector<std::string> env{std::string(kCheckerEnv) + "=1"};
+  std::vector<std::string> env{std::string(kCheckerEnv) + "=" + title};
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
