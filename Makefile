@@ -30,9 +30,9 @@ test-main: build
 
 # The sanitizer run: every unit test in one process, in their order and then shuffled, so that a
 # test relying on what another left behind shows; leaks are reported, apart from those of the
-# third-party libraries listed in tests/lsan.supp. The shuffle uses a fixed seed (SHUFFLE_SEED)
-# so that a run is repeatable; `make test-asan SHUFFLE_SEED=<n>` tries another order.
-SHUFFLE_SEED ?= 111
+# third-party libraries listed in tests/lsan.supp. Each run shuffles with a new seed (from the
+# time) and prints it; `make test-asan SHUFFLE_SEED=<n>` repeats that order.
+SHUFFLE_SEED := $(shell echo $$(( $$(date +%s) % 99999 + 1 )))
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 
@@ -40,7 +40,7 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DSKELVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
 	cd $(ASAN_BUILD) && $(ASAN_ENV) ./unit_tests --gtest_brief=1
-	cd $(ASAN_BUILD) && echo "unit tests shuffled with seed $(SHUFFLE_SEED)" && \
+	cd $(ASAN_BUILD) && echo "unit tests shuffled with seed $(SHUFFLE_SEED) (repeat: make test-asan SHUFFLE_SEED=$(SHUFFLE_SEED))" && \
 	  $(ASAN_ENV) ./unit_tests --gtest_brief=1 --gtest_shuffle --gtest_random_seed=$(SHUFFLE_SEED)
 
 bench: build

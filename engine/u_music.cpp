@@ -208,7 +208,15 @@ TSoundSegment* TVXMusicEngine::SoundSlot(std::int32_t Slot) const {
 HRESULT TVXMusicEngine::LoadSegment(const std::string& FileName, std::int32_t Slot, std::uint8_t Mode,
                                     std::int32_t Key, bool UseTable, bool DeriveKey) {
   TMemoryStream stream;
-  if (!ReadDataFile(FileName, Mode, Key, UseTable, DeriveKey, stream)) return SOUND_FILE_NOT_FOUND;
+  if (!ReadDataFile(FileName, Mode, Key, UseTable, DeriveKey, stream)) {
+    // An unreadable sound still takes the slot it would have appended (see SetSegment); a slot
+    // it would have replaced keeps its sound.
+    if (Slot == 0 || Slot == SoundCount + 1) {
+      Sounds.push_back(nullptr);
+      ++SoundCount;
+    }
+    return SOUND_FILE_NOT_FOUND;
+  }
   bool isMidi = FileName.size() >= 4 && FileName.compare(FileName.size() - 4, 4, ".mid") == 0;
   HRESULT hr = SetSegment(stream, stream.Size(), Slot, isMidi);
   if (FAILED(hr)) ReportError("sound: " + FileName + " could not be loaded into slot " + std::to_string(Slot));
@@ -219,10 +227,10 @@ HRESULT TVXMusicEngine::SetSegment(const TMemoryStream& Stream, std::size_t Size
   if (Slot == 0 || Slot == SoundCount + 1) {
     TSoundSegment* element = nullptr;
     HRESULT hr = LoadSegmentFromMemory(Stream, Size, element, true, IsMidi);
-    if (SUCCEEDED(hr)) {
-      Sounds.push_back(element);
-      ++SoundCount;
-    }
+    // A sound that cannot be loaded still takes its slot, empty and silent, so that the sounds
+    // appended after it keep their slot numbers.
+    Sounds.push_back(element);
+    ++SoundCount;
     return hr;
   }
   if (Slot >= 1 && Slot <= SoundCount) {

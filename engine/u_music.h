@@ -89,7 +89,7 @@ class TVXMusicEngine {
   IDirectSound8* DirectSound = nullptr;
   HWND Window = nullptr;
   std::int32_t SoundCount = 0;
-  std::vector<TSoundSegment*> Sounds;  // slot n is element n - 1; empty after a failed replacement
+  std::vector<TSoundSegment*> Sounds;  // slot n is element n - 1; empty after a failed load
   std::int32_t OggCount = 0;
   std::vector<TOggSegment*> Oggs;
 
@@ -102,7 +102,8 @@ class TVXMusicEngine {
 
   // ---- sound slots ----
   // Reads the whole file, deciphers it and loads it into the slot. A missing or unreadable
-  // file is a failed load.
+  // file is a failed load. Slot 0 or SoundCount + 1 appends a slot, which a failed load leaves
+  // empty (silent); a slot 1..SoundCount is replaced.
   HRESULT LoadSegment(const std::string& FileName, std::int32_t Slot, std::uint8_t Mode, std::int32_t Key,
                       bool UseTable, bool DeriveKey);
   HRESULT SetSegment(const TMemoryStream& Stream, std::size_t Size, std::int32_t Slot, bool IsMidi);

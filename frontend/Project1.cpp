@@ -5,6 +5,16 @@
 #include <cstdlib>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define SKELVANE_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define SKELVANE_LEAK_CHECK 1
+#endif
+#endif
+
 #include "engine/u_Cursor.h"
 #include "engine/u_Effects.h"
 #include "engine/u_Encrypt.h"
@@ -22,12 +32,37 @@
 #include "platform/vcl/vcl_files.h"
 #include "platform/win32/win32.h"
 
+int ProgramExitStatus = 0;
+
 namespace {
 
-// A data folder that cannot be entered ends the start-up with a report on standard error.
+// Ends the process at once with the status. In a sanitizer build the leak check runs first (the
+// process ends without the exit handlers that would run it), so that a leak of the program
+// itself shows; a leak found ends the process with the sanitizer's own status.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(nullptr);
+#ifdef SKELVANE_LEAK_CHECK
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(status);
+}
+
+// Shows the box of a start-up that cannot go on.
+void ShowStartupFailure(const std::string& what) {
+  ReportError(what);
+  const std::string text = what + "   \r\nProgram terminates...";
+  MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+}
+
+// A start-up failure before the engine runs ends the program at once.
+[[noreturn]] void StartupFailedNow(const std::string& what) {
+  ShowStartupFailure(what);
+  std::exit(StartupFailedStatus);
+}
+
+// A data folder that cannot be entered ends the start-up.
 [[noreturn]] void DataFolderError(const std::string& folder) {
-  ReportError("cannot enter the data folder " + folder);
-  std::exit(1);
+  StartupFailedNow("The data folder " + folder + " cannot be entered.");
 }
 
 std::string ProgramFolder() { return ProgramDirectory() + "/"; }
@@ -89,10 +124,7 @@ void InitProgram() {
 
 void ProgramMain(int argc, char** argv) {
   Application = new TApplication(argc, argv, "Skelvane");
-  if (!Application->Initialize()) {
-    ReportError(Application->LastError());
-    std::exit(1);
-  }
+  if (!Application->Initialize()) StartupFailedNow(Application->LastError());
 
   // 1. One copy only.
   CheckSystem = new TCheckSystem();
@@ -100,7 +132,7 @@ void ProgramMain(int argc, char** argv) {
     MessageBeep(MB_ICONWARNING);
     MessageBoxA(nullptr, "You can\xB4t run multiple instances!", "Warning", MB_OK | MB_ICONWARNING);
     Application->Terminate();
-    std::exit(0);
+    std::exit(StartupFailedStatus);
   }
 
   // 2. The global objects, in this order.
@@ -122,7 +154,7 @@ void ProgramMain(int argc, char** argv) {
   ScreenSettings.BitsPerPixel = 16;
   ScreenSettings.Fullscreen = 1;
   InitProgram();
-  if (Application->Terminated()) std::exit(0);
+  if (Application->Terminated()) std::exit(StartupFailedStatus);  // after the check's own message
   Menu->ReadStartupSettings();
 
   // 7. The engine with its hooks.
@@ -158,8 +190,12 @@ void ProgramMain(int argc, char** argv) {
     Engine->HasSuitableDevice();
   }
 
-  // 9. Window, input and device; a failure ends the program without a message.
-  if (FAILED(Engine->Start())) std::exit(1);
+  // 9. Window, input and device.
+  if (HRESULT hr = Engine->Start(); FAILED(hr)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+    StartupFailedNow(std::string("The game window or its graphics device cannot be made (error 0x") + code + ").");
+  }
 
   // 10. Anti-aliasing the running mode cannot do falls back to none.
   CheckSystem->CheckMultiSampleTypes();
@@ -212,9 +248,16 @@ void GameRender() {
   if (QuitRequested == 1) {
     ShutdownGame();
     Engine->RequestQuit();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(ProgramExitStatus);
   }
+}
+
+void StartupFailed(const std::string& what) {
+  ShowStartupFailure(what);
+  ProgramExitStatus = StartupFailedStatus;
+  if (!Engine) std::exit(StartupFailedStatus);
+  Engine->RequestQuit();
+  QuitRequested = 1;
 }
 
 void ShutdownGame() {

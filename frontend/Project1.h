@@ -1,6 +1,7 @@
 // The program: start-up, the engine hooks, the frame dispatch by game state and the shutdown.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/vx_engine.h"
 
@@ -12,6 +13,16 @@ void GameRender();
 // Installs the front-end routines that the game play reaches through the menu hooks.
 void InstallMenuHooks();
 void ShutdownGame();
+
+// A start-up step that cannot go on: a message box names what failed (the window may not show
+// anything yet, and nothing else tells a player who started the game from a desktop), then the
+// program ends with the status StartupFailedStatus. Before the engine runs it ends at once;
+// inside a frame (the loading sequence) it ends at the end of that frame, through the shutdown,
+// which writes no settings file before the loading has finished.
+void StartupFailed(const std::string& what);
+constexpr int StartupFailedStatus = 1;
+// The status the program ends with at the end of a frame: 0, or StartupFailedStatus.
+extern int ProgramExitStatus;
 
 // The twelve engine hooks.
 void GameCreate();

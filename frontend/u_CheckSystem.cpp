@@ -23,8 +23,9 @@ bool UseDesktopAspect = false;
 
 namespace {
 
-// The program ends at once after a start-up message: nothing has been written yet.
-[[noreturn]] void Terminate() { std::exit(0); }
+// The program ends at once after a start-up message, with a failure status: nothing has been
+// written yet.
+[[noreturn]] void Terminate() { std::exit(1); }
 
 std::string Digits(std::uint32_t value, std::size_t width) {
   std::string s = std::to_string(value);

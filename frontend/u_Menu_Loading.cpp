@@ -11,6 +11,7 @@
 #include "engine/vx_engine.h"
 #include "frontend/u_MenuText.h"
 #include "frontend/u_Menu_internal.h"
+#include "frontend/Project1.h"
 #include "frontend/u_CheckSystem.h"
 #include "game/u_MainGame.h"
 #include "platform/vcl/vcl_files.h"
@@ -78,11 +79,9 @@ const TLoadingStep LoadingSteps[] = {
     {97, "render state", [] { Engine->Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE); }},
     {98, "font set",
      [] {
-       if (!Menu->LoadFontSet(FontSet)) {
-         // Without a font nothing of the menus can be shown: the program ends at once.
-         Engine->RequestQuit();
-         QuitRequested = 1;
-       }
+       // Without a font nothing of the menus can be shown: the program ends at once, with a
+       // box that names the file, as nothing on the screen would tell.
+       if (!Menu->LoadFontSet(FontSet)) StartupFailed("The font set cannot be loaded: " + FontSetError);
      }},
 };
 const int LoadingStepCount = static_cast<int>(sizeof(LoadingSteps) / sizeof(LoadingSteps[0]));

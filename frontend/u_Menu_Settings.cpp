@@ -107,7 +107,7 @@ void TMenu::ReadStartupSettings() {
                   "No valid screen-resolution     \r\nwas found. Are you sure\r\nthat you have a graphic-\r\ncard "
                   "installed ?????\r\n\r\nProgram terminates...",
                   "Error", MB_OK | MB_ICONERROR);
-      std::exit(0);
+      std::exit(1);
     }
   }
   DisplayModeIndex = static_cast<std::uint16_t>(index);

@@ -318,42 +318,70 @@ std::int16_t TMainGame::StepLevelNumber(bool Forward) {
   return static_cast<std::int16_t>(n > Level.FirstNumber ? n - 1 : n);
 }
 
+namespace {
+
+// True when the scanned levelset holds at least one level.
+bool SetHasLevels() { return Level.FirstNumber <= Level.LastNumber; }
+
+// The level to start a scanned levelset at: n when the set has it, else level 1, else the set's
+// first level.
+std::int16_t LevelInSet(std::int64_t n) {
+  if (n >= Level.FirstNumber && n <= Level.LastNumber) return static_cast<std::int16_t>(n);
+  if (Level.FirstNumber <= 1 && Level.LastNumber >= 1) return 1;
+  return Level.FirstNumber;
+}
+
+}  // namespace
+
 void TMainGame::LoadSettings() {
   bool preselected = false;
-  TStringList nls;
-  if (ReadDataLines("NLS.CFG", nls)) {
+  // A levelset that is named but no longer there (or holds no level) is taken as a missing
+  // value: the first set at its first level, with its preview, so that a game can start.
+  auto firstSet = [this] {
     LevelsetIndex = 0;
-    Level.Number = 0;
-    for (int i = 0; Levelsets && i < Levelsets->Count() && nls.Count() > 0; ++i) {
-      if (!SameTextAscii((*Levelsets)[i], nls[0])) continue;
+    ScanLevels();
+    Level.Number = LevelInSet(1);
+    LoadLevel(true);
+  };
+  // Selects the levelset of that name (compared without case) when it holds a level.
+  auto select = [this](const std::string& name) {
+    for (int i = 0; Levelsets && i < Levelsets->Count(); ++i) {
+      if (!SameTextAscii((*Levelsets)[i], name)) continue;
       LevelsetIndex = static_cast<std::uint8_t>(i);
       ScanLevels();
+      if (SetHasLevels()) return true;
+    }
+    return false;
+  };
+  bool unmatched = false;
+  TStringList nls;
+  if (ReadDataLines("NLS.CFG", nls)) {
+    if (nls.Count() > 0 && select(nls[0])) {
+      Level.Number = 0;
       Level.Number = StepLevelNumber(true);
       LoadLevel(true);
       preselected = true;
+    } else {
+      unmatched = true;
     }
     DeleteFile("NLS.CFG");
   }
   const std::string file = ProgramTitle + ".CFG";
   TStringList cfg;
-  if (!ReadDataLines(file, cfg)) return;
+  if (!ReadDataLines(file, cfg)) {
+    if (unmatched) firstSet();
+    return;
+  }
   auto line = [&](int i) { return i < cfg.Count() ? cfg[i] : std::string(); };
   if (!preselected) {
-    LevelsetIndex = 0;
-    Level.Number = 0;
-    for (int i = 0; Levelsets && i < Levelsets->Count(); ++i) {
-      if (!SameTextAscii((*Levelsets)[i], line(0))) continue;
-      LevelsetIndex = static_cast<std::uint8_t>(i);
-      ScanLevels();
+    if (select(line(0))) {
       // A number that names no level of the set is taken as a missing one.
       std::int64_t n = 1;
-      if (!ReadLevelInt(line(1), n) || n < Level.FirstNumber || n > Level.LastNumber) n = 1;
-      Level.Number = static_cast<std::int16_t>(n);
-      if (Level.Number > Level.LastNumber) {
-        Level.Number = 0;
-        Level.Number = StepLevelNumber(true);
-      }
+      if (!ReadLevelInt(line(1), n)) n = 1;
+      Level.Number = LevelInSet(n);
       LoadLevel(true);
+    } else {
+      firstSet();
     }
   }
   PlayerName = line(2).substr(0, MAX_PLAYER_NAME);

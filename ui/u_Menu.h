@@ -197,6 +197,8 @@ class TMenu {
 // that is not an integer, a value out of its range or a strip that needs a sixth row nothing
 // changes, Error names the line and the result is false.
 bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error);
+// Why the last TMenu.LoadFontSet failed, naming the file (empty after a load that worked).
+extern std::string FontSetError;
 
 // Stops music slot 1 and sound slots 1 to SoundCount + 1.
 void StopMusicAndSounds();

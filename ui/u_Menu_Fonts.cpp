@@ -96,9 +96,14 @@ class TMetricsLines {
   std::string& error_;
 };
 
-void FontSetFailure(const std::string& what) { ReportError("font set: " + what); }
+void FontSetFailure(const std::string& what) {
+  FontSetError = what;
+  ReportError("font set: " + what);
+}
 
 }  // namespace
+
+std::string FontSetError;
 
 bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error) {
   Error.clear();
@@ -167,6 +172,7 @@ bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::
 }
 
 bool TMenu::LoadFontSet(std::uint8_t Index) {
+  FontSetError.clear();
   TStringList names;
   try {
     Encrypt->LoadStringList("FONTS.TXT", 1, names, AssetKeyBase, false, true);
@@ -194,12 +200,15 @@ bool TMenu::LoadFontSet(std::uint8_t Index) {
   TVXTexture texture;
   TStringList metrics;
   std::string error;
+  const std::string* reading = &texturePath;
   try {
     HRESULT hr = LoadTexture(texturePath, 0, 1, texture, 1, AssetKeyBase, false, true);
     if (FAILED(hr)) error = texturePath + " is not a picture that can be made into a texture";
+    reading = &metricsPath;
     if (error.empty()) Encrypt->LoadStringList(metricsPath, 1, metrics, AssetKeyBase, false, true);
   } catch (const Exception& e) {
     error = e.what();
+    if (error.find(*reading) == std::string::npos) error = *reading + ": " + error;
   }
   if (error.empty() && !ApplyFontMetrics(metrics, texture.Width, error)) error = metricsPath + ": " + error;
   if (!error.empty()) {

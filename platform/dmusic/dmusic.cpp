@@ -28,10 +28,17 @@ namespace {
 
 int ComUsers = 0;
 
-// Longest MIDI rendering; a file that would play longer is cut there.
+// Longest MIDI rendering; a file that would play longer is cut there. A file also plays no
+// longer than a second for each 16 of its bytes (about two notes; a file of a minute's music is
+// larger by far), so that a small damaged file cannot make a long sound: a MIDI sound is at most
+// 11025 bytes a byte of its file, and the last notes' ring-out of at most two seconds.
 constexpr int MIDI_MAX_SECONDS = 60;
+constexpr int MIDI_BYTES_PER_SECOND = 16;
 // After the last event the instruments ring out for at most this long.
 constexpr int MIDI_TAIL_SECONDS = 2;
+// A MIDI sound ends after this long without a note sounding (a damaged time stamp would otherwise
+// render a minute of silence).
+constexpr int MIDI_MAX_SILENCE_SECONDS = 2;
 
 template <class T>
 class TRefCounted : public T {
@@ -115,6 +122,12 @@ bool ConvertPlainPcm(const SDL_AudioSpec& spec, const Uint8* buf, Uint32 len, TM
 
 // The longest sound a WAV file may give once converted: twenty minutes.
 constexpr std::uint64_t kMaxSampleFrames = std::uint64_t(MIX_RATE) * 60 * 20;
+// Sample rates that no real sound has are refused: a rate far below the mixer's would stretch a
+// small file into a sound many times its size.
+constexpr std::uint64_t kMinWaveRate = 1000, kMaxWaveRate = 384000;
+// A sound in the mixer's format (stereo 16-bit at MIX_RATE) is at most this many times the size
+// of its file: 8-bit mono at the lowest rate widens 176.4 times.
+constexpr std::uint64_t kMaxWidening = 180;
 
 // A WAV file in any format SDL reads, converted to the mixer's format.
 bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
@@ -125,10 +138,18 @@ bool DecodeWave(const std::uint8_t* data, std::size_t size, TMixSample& out) {
   Uint8* buf = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return false;
-  // A rate far below the mixer's stretches a small file into more frames than memory holds.
+  const std::uint64_t rate = spec.freq > 0 ? std::uint64_t(spec.freq) : 0;
+  if (rate < kMinWaveRate || rate > kMaxWaveRate) {
+    std::fprintf(stderr, "Sound: a WAV file at %d Hz is refused (sounds lie between %d and %d Hz)\n", spec.freq,
+                 int(kMinWaveRate), int(kMaxWaveRate));
+    SDL_FreeWAV(buf);
+    return false;
+  }
   const std::uint64_t frameBytes = std::uint64_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  if (spec.freq <= 0 || frameBytes == 0 ||
-      len / frameBytes * std::uint64_t(MIX_RATE) / std::uint64_t(spec.freq) > kMaxSampleFrames) {
+  const std::uint64_t frames = frameBytes ? len / frameBytes * std::uint64_t(MIX_RATE) / rate : 0;
+  if (frameBytes == 0 || frames > kMaxSampleFrames || frames * 4 > size * kMaxWidening) {
+    std::fprintf(stderr, "Sound: a WAV file of %zu bytes would become a sound of %llu bytes; it is refused\n", size,
+                 static_cast<unsigned long long>(frames * 4));
     SDL_FreeWAV(buf);
     return false;
   }
@@ -163,6 +184,40 @@ void QuietFluidLog() {
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
 }
 
+// The synthesizer with the General MIDI sound font loaded, made at the first MIDI file and kept:
+// loading the font takes far longer than rendering a sound effect.
+class TMidiSynth {
+ public:
+  ~TMidiSynth() {
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+  }
+  // The synthesizer, every note off and every controller reset; null when it cannot be made.
+  fluid_synth_t* Ready(const char* font) {
+    if (!tried_) {
+      tried_ = true;
+      settings_ = new_fluid_settings();
+      if (!settings_) return nullptr;
+      fluid_settings_setnum(settings_, "synth.sample-rate", MIX_RATE);
+      fluid_settings_setstr(settings_, "player.timing-source", "sample");
+      fluid_settings_setint(settings_, "synth.lock-memory", 0);
+      synth_ = new_fluid_synth(settings_);
+      if (synth_ && fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) {
+        delete_fluid_synth(synth_);
+        synth_ = nullptr;
+      }
+    }
+    if (synth_) fluid_synth_system_reset(synth_);
+    return synth_;
+  }
+  fluid_settings_t* Settings() const { return settings_; }
+
+ private:
+  bool tried_ = false;
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+};
+
 // Renders a standard MIDI file with the General MIDI sound font into a sample.
 HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
   const char* font = MidiSoundFontPath();
@@ -171,30 +226,37 @@ HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
     return DMUS_E_SYNTH_FAILED;
   }
   QuietFluidLog();
-  fluid_settings_t* settings = new_fluid_settings();
-  if (!settings) return E_OUTOFMEMORY;
-  fluid_settings_setnum(settings, "synth.sample-rate", MIX_RATE);
-  fluid_settings_setstr(settings, "player.timing-source", "sample");
-  fluid_settings_setint(settings, "synth.lock-memory", 0);
+  static TMidiSynth midiSynth;
+  fluid_synth_t* synth = midiSynth.Ready(font);
+  if (!synth) return midiSynth.Settings() ? DMUS_E_SYNTH_FAILED : E_OUTOFMEMORY;
   HRESULT hr = DMUS_E_SYNTH_FAILED;
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  fluid_player_t* player = nullptr;
-  if (synth && fluid_synth_sfload(synth, font, 1) != FLUID_FAILED) player = new_fluid_player(synth);
+  fluid_player_t* player = new_fluid_player(synth);
   if (player && fluid_player_add_mem(player, midi.data(), midi.size()) == FLUID_OK &&
       fluid_player_play(player) == FLUID_OK) {
     constexpr int block = 512;
     std::int16_t buf[block * 2];
     std::vector<std::int16_t>& pcm = out.Frames;
     pcm.clear();
-    const std::size_t maxFrames = static_cast<std::size_t>(MIX_RATE) * MIDI_MAX_SECONDS;
-    while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && pcm.size() / 2 < maxFrames) {
+    const std::size_t maxFrames = std::min(static_cast<std::size_t>(MIX_RATE) * MIDI_MAX_SECONDS,
+                                           midi.size() * MIX_RATE / MIDI_BYTES_PER_SECOND);
+    auto silent = [&] {
+      return fluid_synth_get_active_voice_count(synth) == 0 &&
+             std::all_of(buf, buf + block * 2, [](std::int16_t v) { return std::abs(v) < 8; });
+    };
+    std::size_t silence = 0;  // frames without a note sounding
+    while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && pcm.size() / 2 < maxFrames &&
+           silence < static_cast<std::size_t>(MIX_RATE) * MIDI_MAX_SILENCE_SECONDS) {
       fluid_synth_write_s16(synth, block, buf, 0, 2, buf, 1, 2);
       pcm.insert(pcm.end(), buf, buf + block * 2);
+      silence = silent() ? silence + block : 0;
     }
     fluid_player_stop(player);
+    // The tail lets the last notes ring out; once no voice sounds and a block is near silence,
+    // the rest would be cut below anyway.
     for (int i = 0; i < MIX_RATE * MIDI_TAIL_SECONDS / block; ++i) {
       fluid_synth_write_s16(synth, block, buf, 0, 2, buf, 1, 2);
       pcm.insert(pcm.end(), buf, buf + block * 2);
+      if (silent()) break;
     }
     // Trailing near-silence is cut; a file that sounds nothing fails.
     std::size_t end = pcm.size();
@@ -203,8 +265,6 @@ HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
     hr = pcm.empty() ? DMUS_E_UNSUPPORTED_STREAM : S_OK;
   }
   if (player) delete_fluid_player(player);
-  if (synth) delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
   return hr;
 }
 

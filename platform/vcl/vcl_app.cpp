@@ -11,7 +11,9 @@ TApplication::TApplication(int argc, char** argv, const std::string& title) : ti
   if (args_.empty()) args_.emplace_back("");
 }
 
-TApplication::~TApplication() { win32::UnlockWindowName(lock_); }
+TApplication::~TApplication() {
+  if (initialized_) win32::ReleaseWindowName(claim_);
+}
 
 bool TApplication::Initialize() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -19,17 +21,16 @@ bool TApplication::Initialize() {
     return false;
   }
   initialized_ = true;
-  // The hidden application window is only its lock: another copy that already holds it keeps it.
-  lock_ = win32::LockWindowName(ClassName().c_str(), title_.c_str());
+  // The hidden application window is only its claim on the lock of its name: another copy that
+  // already holds it keeps it.
+  claim_ = win32::ClaimWindowName(ClassName().c_str(), title_.c_str());
   return true;
 }
 
 void TApplication::SetTitle(const std::string& title) {
   if (title == title_) return;
   title_ = title;
-  if (!initialized_) return;
-  win32::UnlockWindowName(lock_);
-  lock_ = win32::LockWindowName(ClassName().c_str(), title_.c_str());
+  if (initialized_) win32::SetClaimCaption(claim_, title_.c_str());
 }
 
 void TApplication::Terminate() {

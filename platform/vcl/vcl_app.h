@@ -29,7 +29,7 @@ class TApplication {
   std::vector<std::string> args_;
   std::string title_;
   std::string error_;
-  int lock_ = -1;
+  int claim_ = -1;
   bool initialized_ = false;
   bool terminated_ = false;
 };

@@ -78,6 +78,14 @@ struct State {
   Uint32 mouseButtons = 0;  // MK_ flags of the buttons held
   win32::FakeClock* fakeClock = nullptr;
   HWND__ foreignWindow;
+  // The hidden windows of this process that hold a window name's lock from their start to their
+  // end, whatever caption they carry meanwhile (key: the claim handed out).
+  struct NameClaim {
+    std::string path, className, caption;
+    int fd = -1;  // -1 while another process holds the lock
+  };
+  std::map<int, NameClaim> claims;
+  int nextClaim = 0;
   HINSTANCE__ module;
   HICON__ appIcon;
   HCURSOR__ arrow;
@@ -463,6 +471,18 @@ BOOL DestroyWindow(HWND wnd) {
 
 BOOL IsWindow(HWND wnd) { return Alive(wnd) ? TRUE : FALSE; }
 
+namespace {
+
+// The handle FindWindowA gives for a window that is not one of this process's own windows.
+HWND Foreign() {
+  HWND w = &S().foreignWindow;
+  w->foreign = true;
+  w->alive = false;
+  return w;
+}
+
+}  // namespace
+
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
   std::string cls = Upper(className);
   for (auto& p : S().windows) {
@@ -472,15 +492,27 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     return p.get();
   }
   if (!className || !windowName) return nullptr;
-  int fd = OpenLock(LockPath(className, windowName));
+  const std::string path = LockPath(className, windowName);
+  for (auto& [id, claim] : S().claims) {
+    if (claim.path != path) continue;
+    // A hidden window of this process carries this name's lock, or waits for it.
+    if (claim.caption == windowName) return Foreign();
+    if (claim.fd >= 0) return nullptr;  // ours, under another caption: no other copy can hold it
+    // The copy that held it may have ended: taking it now is the test, so that of two copies
+    // checking at the same moment exactly one finds the name free.
+    claim.fd = OpenLock(path);
+    if (claim.fd < 0) return nullptr;
+    if (flock(claim.fd, LOCK_EX | LOCK_NB) == 0) return nullptr;
+    const bool held = errno == EWOULDBLOCK;
+    close(claim.fd);
+    claim.fd = -1;
+    return held ? Foreign() : nullptr;
+  }
+  int fd = OpenLock(path);
   if (fd < 0) return nullptr;
   HWND found = nullptr;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      found = &S().foreignWindow;
-      found->foreign = true;
-      found->alive = false;
-    }
+    if (errno == EWOULDBLOCK) found = Foreign();
   } else {
     flock(fd, LOCK_UN);
   }
@@ -1098,20 +1130,39 @@ int VirtualKeyFromSdl(int key, int scancode) {
 
 namespace win32 {
 
-int LockWindowName(const char* className, const char* title) {
-  int fd = OpenLock(LockPath(className ? className : "", title ? title : ""));
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return -1;
+int ClaimWindowName(const char* className, const char* title) {
+  State::NameClaim claim;
+  claim.className = className ? className : "";
+  claim.caption = title ? title : "";
+  claim.path = LockPath(claim.className, claim.caption);
+  claim.fd = OpenLock(claim.path);
+  if (claim.fd >= 0 && flock(claim.fd, LOCK_EX | LOCK_NB) != 0) {
+    close(claim.fd);  // another copy holds it
+    claim.fd = -1;
   }
-  return fd;
+  const int id = S().nextClaim++;
+  S().claims.emplace(id, std::move(claim));
+  return id;
 }
 
-void UnlockWindowName(int lock) {
-  if (lock < 0) return;
-  flock(lock, LOCK_UN);
-  close(lock);
+bool HoldsWindowName(int claim) {
+  auto it = S().claims.find(claim);
+  return it != S().claims.end() && it->second.fd >= 0;
+}
+
+void SetClaimCaption(int claim, const char* caption) {
+  auto it = S().claims.find(claim);
+  if (it != S().claims.end()) it->second.caption = caption ? caption : "";
+}
+
+void ReleaseWindowName(int claim) {
+  auto it = S().claims.find(claim);
+  if (it == S().claims.end()) return;
+  if (it->second.fd >= 0) {
+    flock(it->second.fd, LOCK_UN);
+    close(it->second.fd);
+  }
+  S().claims.erase(it);
 }
 
 }  // namespace win32

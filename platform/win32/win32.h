@@ -247,11 +247,16 @@ struct FakeClock {
 };
 void SetFakeClock(FakeClock* clock);
 
-// The lock a top-level window of this class and caption holds while it exists, so that
-// FindWindowA in another process finds it. Returns the lock (>= 0), or -1 when another process
-// holds it. The application object uses it for its hidden window.
-int LockWindowName(const char* className, const char* title);
-void UnlockWindowName(int lock);
+// The hidden application window's claim on the lock of its class and first caption, so that
+// FindWindowA in another process finds it. The lock is taken at once when it is free and then
+// held until ReleaseWindowName, whatever caption the window carries meanwhile; when another
+// process holds it, the first FindWindowA for that name that finds it free takes it (the test
+// and the taking are one step, so of two copies checking together exactly one finds it free).
+// FindWindowA finds the window by its current caption (SetClaimCaption). Returns the claim.
+int ClaimWindowName(const char* className, const char* title);
+bool HoldsWindowName(int claim);
+void SetClaimCaption(int claim, const char* caption);
+void ReleaseWindowName(int claim);
 
 // Virtual-key code of an SDL keycode (0 when the key has none).
 int VirtualKeyFromSdl(int sdlKeycode, int sdlScancode);

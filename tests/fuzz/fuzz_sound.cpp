@@ -1,6 +1,6 @@
 // Fuzz target: a sound file and a music file made of arbitrary bytes, loaded into the slots of
 // the music engine on a hand-driven mixer, played and streamed for a while. Nothing may crash,
-// hang or read outside the data; a refused file must leave its slot count as it was.
+// hang or read outside the data; a refused file still takes the slot it was to append, empty.
 //
 // With SKELVANE_FUZZ_SEEDS naming a folder, a WAV, a MIDI and an Ogg file are written there
 // first as seeds.
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.Memory.assign(data, data + size);
   std::int32_t sounds = Engine->SoundCount, oggs = Engine->OggCount;
   HRESULT hr = Engine->SetSegment(s, s.Size(), sounds > 0 ? 1 : 0, false);
-  if (sounds == 0 && Engine->SoundCount != (SUCCEEDED(hr) ? 1 : 0)) std::abort();
+  if (Engine->SoundCount != 1 || FAILED(hr) != (Engine->Sounds[0] == nullptr)) std::abort();
   hr = Engine->SetOgg(s, s.Size(), oggs > 0 ? 1 : 0);
   if (oggs == 0 && Engine->OggCount != (SUCCEEDED(hr) ? 1 : 0)) std::abort();
   Engine->SetSegmentRepeats(1, 1);
@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Engine->PlayOgg(1);
   std::vector<std::int16_t> out(2 * 8820);
   for (int tick = 0; tick < 5; ++tick) {
+    // Nothing left to play (a refused file, a short sound): the rest would only mix silence.
+    if (!Engine->IsSegmentPlaying(1) && !Engine->IsOggPlaying(1)) break;
     MixSoundOutput(out.data(), 8820);
     MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
   }

@@ -74,7 +74,7 @@ TEST_F(BoundedLoads, WavWhoseDataChunkClaimsMoreThanThreeGigabytes) {
     if (FAILED(engine.Init(nullptr, 128, 8))) return false;
     TMemoryStream s;
     s.Memory = wav;
-    return FAILED(engine.SetSegment(s, s.Size(), 0, false)) && engine.SoundCount == 0;
+    return FAILED(engine.SetSegment(s, s.Size(), 0, false)) && engine.SoundCount == 1 && !engine.Sounds[0];
   }), ::testing::ExitedWithCode(0), "load failed");
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/vx_engine.h"
 #include "platform/d3d8/d3d8_record.h"
+#include "tests/unit/test_cipher.h"
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -17,6 +18,7 @@ class EngineTest : public ::testing::Test {
   static inline std::function<void(bool&)> onClose;
   static inline std::vector<std::string> mouse;
   TVXEngine* engine = nullptr;
+  TTestCipher cipher;  // the data files are read through it
   win32::FakeClock clock;
 
   static void Note(const std::string& s) { fake->log->push_back(s); }

@@ -24,7 +24,6 @@ class ExitSequence : public EngineTest {
     dir_ = fs::temp_directory_path() / ("skelvane-exit-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "GRAPHICS");
     fs::current_path(dir_);
-    if (!Encrypt) Encrypt = new TEncrypt();
     AssetKeyBase = DATA_FILE_KEY_BASE;
     TDataWriter w(dir_.string());
     for (const char* n : {"SPLASH1.H4G", "SPLASH2.H4G", "SPLASH3.H4G", "SPLASH1-1.H4G"})

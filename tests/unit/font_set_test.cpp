@@ -1,6 +1,8 @@
 // The bitmap font set: glyph numbers, text widths, metrics files and their row breaks, glyph
 // rectangles, the style colour of a line, and the sample font set.
 #include <gtest/gtest.h>
+
+#include "tests/unit/test_cipher.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +67,7 @@ TStringList List(std::vector<std::string> lines) {
 
 class FontSetTest : public ::testing::Test {
  protected:
+  TTestCipher cipher_;
   void SetUp() override { ResetFontValues(); }
   TMenu menu;
 };
@@ -259,7 +262,6 @@ class FontSetFiles : public FontSetTest {
     fs::remove_all(dir_);
     writer_ = std::make_unique<TDataWriter>((dir_ / "DATAS").string());
     fs::current_path(dir_ / "DATAS");
-    if (!Encrypt) Encrypt = new TEncrypt();
     AssetKeyBase = DATA_FILE_KEY_BASE;
   }
   void TearDown() override {
@@ -358,7 +360,6 @@ class FontSetLoad : public EngineTest {
     fs::remove_all(dir_);
     writer_ = std::make_unique<TDataWriter>((dir_ / "DATAS").string());
     fs::current_path(dir_ / "DATAS");
-    if (!Encrypt) Encrypt = new TEncrypt();
     AssetKeyBase = DATA_FILE_KEY_BASE;
     if (FontTexture.Texture) FontTexture.Texture->Release();
     FontTexture = TVXTexture{};

@@ -54,8 +54,6 @@ class FrontEnd : public EngineTest {
     fs::copy(SampleDatas(), dir_ / "DATAS", fs::copy_options::recursive);
     fs::current_path(dir_ / "DATAS");
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
-    delete Encrypt;  // not one another test left
-    Encrypt = new TEncrypt();
     Effects = new TEffects();
     SkyBox = new TSkyBox();
     delete Menu;  // a fresh menu, not one another test left
@@ -133,8 +131,6 @@ class FrontEnd : public EngineTest {
     SkyBox = nullptr;
     delete Effects;
     Effects = nullptr;
-    delete Encrypt;
-    Encrypt = nullptr;
     Levelsets = nullptr;
     DisplayModes = nullptr;
     fs::current_path(old_);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/u_Encrypt.h"
+#include "tests/unit/test_cipher.h"
 #include "engine/vx_engine.h"
 #include "kill_during_save.h"
 #include "frontend/Project1.h"
@@ -127,6 +128,7 @@ TEST(DisplayModeList, ModeStringOfTheRunningMode) {
 
 class FileList : public ::testing::Test {
  protected:
+  TTestCipher cipher_;
   void SetUp() override {
     old_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("skelvane-filelist-" + std::to_string(::getpid()));
@@ -134,7 +136,6 @@ class FileList : public ::testing::Test {
     fs::current_path(dir_);
     std::ofstream("SOUNDS/S0.H4V") << "x";
     std::ofstream("ONE.TXT") << "x";
-    if (!Encrypt) Encrypt = new TEncrypt();
     AssetKeyBase = DATA_FILE_KEY_BASE;
   }
   void TearDown() override {
@@ -202,7 +203,7 @@ TEST(SettingsFile, KilledSavesKeepAWholeFile) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::current_path(dir);
-  if (!Encrypt) Encrypt = new TEncrypt();
+  TTestCipher cipher;
   DataKeyBase = DATA_FILE_KEY_BASE;
   TVXEngine engine;
   engine.Width = 800;

@@ -14,7 +14,6 @@ class Hud : public TPlayFixture {
     TPlayFixture::SetUp();
     delete Menu;  // the heap menu another test may have left
     Menu = &HudMenu;
-    if (!Encrypt) Encrypt = new TEncrypt();  // the panel layout is read through it
     LanguageCount = 2;
     Language = 0;
     // The messages of a sample level: start, solved, one failure message per reason.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/u_Encrypt.h"
+#include "tests/unit/test_cipher.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_files.h"
@@ -560,6 +561,7 @@ TEST(LevelFileReaders, GermanNumericLocaleStillReadsPoint) {
 // A scratch directory that is the current directory for the test's lifetime.
 class LevelFileLoad : public ::testing::Test {
  protected:
+  TTestCipher cipher_;  // a level's record is read through it
   void SetUp() override {
     old_ = fs::current_path();
     dir_ = fs::temp_directory_path() /

@@ -106,6 +106,7 @@ class LevelFlow : public EngineTest {
     for (std::uint32_t k : HeldKeys) PressKey(k, false);
     for (int b = 0; b < 2; ++b) PressButton(b, false);
     MenuHooks = TMenuHooks{};
+    FreeThemeMeshes();  // the theme the set-up and the level changes loaded
     Game.FreePhysicsWorld();
     delete Menu;
     Menu = nullptr;

@@ -139,7 +139,6 @@ class LookLevels : public EngineTest {
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(data));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
-    if (!Encrypt) Encrypt = new TEncrypt();  // the record files are read through it
     ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SkyBox = new TSkyBox();
     Sets.Add("STANDARD");

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#include <algorithm>
+#include <fstream>
+
+#include "frontend/Project1.h"
+#include "platform/dsound/dsound.h"
 #include "tests/unit/frontend_fixture.h"
 
 namespace frontend_test {
@@ -89,7 +94,7 @@ TEST_F(Loading, SettingsFileOrOneLanguageGoStraightToTheMainMenu) {
 TEST_F(Loading, MissingSplashAndSoundsDoNotStopIt) {
   fs::remove("GRAPHICS/SPLASH.H4G");
   fs::remove("GRAPHICS/SPLASHB.H4G");
-  fs::remove("SOUNDS/S3.H4V");  // a gap: S4 .. S15 cannot follow in their slots
+  fs::remove("SOUNDS/S3.H4V");  // a gap: its slot stays empty, S4 .. S15 keep theirs
   fs::remove("MUSIC/MENU.OGG");
   LoadingFrame();
   EXPECT_NE(BackgroundTexture.Texture, nullptr);  // DEFAULT.H4G
@@ -98,19 +103,127 @@ TEST_F(Loading, MissingSplashAndSoundsDoNotStopIt) {
   EXPECT_EQ(LoadProgress, 101);
   EXPECT_EQ(GameState, GS_MENU);
   EXPECT_EQ(SoundCount, 15);
-  EXPECT_EQ(MusicEngine->SoundCount, 4);  // slot 1 and S0 .. S2
+  EXPECT_EQ(MusicEngine->SoundCount, 16);  // slot 1, S0 .. S2, the empty slot 5, S4 .. S14
+  EXPECT_EQ(MusicEngine->Sounds[4], nullptr);
+  EXPECT_NE(MusicEngine->Sounds[5], nullptr);
   EXPECT_EQ(MusicEngine->OggCount, 0);
   EXPECT_NE(FontTexture.Texture, nullptr);
 }
 
-TEST_F(Loading, MissingFontSetEndsTheProgramUnsaved) {
-  fs::remove("FONTS/PLAIN3.H4P");
+// A damaged S0 (a size field far past the file's end) leaves its slot 2 empty; every other
+// sound keeps its slot and plays (slot 1 holds X.H4V).
+TEST_F(Loading, DamagedFirstSoundLeavesTheOthersInTheirSlots) {
+  TMemoryStream wav;
+  Encrypt->LoadFile("SOUNDS\\S0.H4V", AssetKeyBase, wav);
+  ASSERT_GT(wav.Size(), 44u);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(wav.Data()) + 36, 4), "data");
+  for (int i = 0; i < 4; ++i) wav.Memory[40 + i] = 0x7F;
+  Encrypt->SaveFile("SOUNDS\\S0.H4V", AssetKeyBase, wav);
   LoadAll();
-  EXPECT_EQ(QuitRequested, 1);
-  EXPECT_EQ(LoadProgress, 98);
-  EXPECT_NE(GameState, GS_MENU);
-  Menu->SaveSettings();
-  EXPECT_FALSE(FileExists(SETTINGS_FILE));
+  ASSERT_EQ(GameState, GS_MENU);
+  EXPECT_EQ(SoundCount, 16);
+  ASSERT_EQ(MusicEngine->SoundCount, 17);
+  for (int slot = 1; slot <= 17; ++slot) {
+    SCOPED_TRACE(slot);
+    MusicEngine->StopSegment(0);
+    if (slot == 2) {
+      EXPECT_EQ(MusicEngine->Sounds[1], nullptr);
+      EXPECT_EQ(MusicEngine->PlaySegment(SOUND_PLAY_FLAGS, slot), E_FAIL);
+      continue;
+    }
+    ASSERT_EQ(MusicEngine->PlaySegment(SOUND_PLAY_FLAGS, slot), S_OK);
+    std::vector<std::int16_t> out(2 * MIX_RATE / 20);
+    MixSoundOutput(out.data(), MIX_RATE / 20);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 1000);
+  }
+}
+
+// Without its font set the program cannot show its menus: the loading stops at step 98, names the
+// file in a message box (on standard error where no box can be shown) and ends the program with a
+// failure status, without a settings file.
+// The player settings name a levelset (and a level) that the data may no longer have: the game
+// START GAME starts is always a level of a set that exists.
+class StaleSettings : public FrontEnd {
+ protected:
+  // Loads with these player settings (no manual first), clicks START GAME and runs the frames
+  // until the level plays.
+  void StartWith(const std::string& set, const std::string& level) {
+    TStringList one, cfg;
+    one.Add("ENGLISH");
+    Encrypt->SaveStringList("LANGS.TXT", 0, one, AssetKeyBase, false, true);
+    for (const std::string& l : {set, level, std::string("ANNA"), std::string("0"), std::string("0")}) cfg.Add(l);
+    Encrypt->SaveStringList("SKELVANE.CFG", 0, cfg, DataKeyBase, false, true);
+    StartMenus();
+    ASSERT_EQ(CurrentMenu, MENU_MAIN);
+    ASSERT_EQ(MenuLines[1].Text, "START GAME");
+    Mouse.X = MenuLines[1].X + MenuLines[1].Width / 2;
+    Mouse.Y = MenuLines[1].Y + MenuLines[1].Height / 2;
+    Frame();
+    Mouse.LeftClicked = true;
+    for (int i = 0; i < 1000 && GameState != GS_PLAY; ++i) Frame();
+    ASSERT_EQ(GameState, GS_PLAY);
+    EXPECT_EQ(LevelLoadError, "");
+    EXPECT_GT(Level.StoneCount, 0);
+  }
+  // One frame as the program's dispatcher runs it, 20 ms after the last.
+  void Frame() {
+    FrameTick += 20;
+    Engine->ElapsedTime = 0.02f;
+    if (GameState == GS_MENU) Menu->RunMenuFrame();
+    else GameStateFrame(*MainGame);
+  }
+};
+
+TEST_F(StaleSettings, MissingLevelsetStartsTheFirstSetsFirstLevel) {
+  StartWith("GONE", "2");
+  EXPECT_EQ(LevelsetIndex, 0);
+  EXPECT_EQ(Sets[0], "DUNE");
+  EXPECT_EQ(Level.Number, 1);
+  EXPECT_EQ(PlayerName, "ANNA");  // the rest of the file still counts
+}
+
+TEST_F(StaleSettings, LevelOutsideTheSetStartsItsFirstLevel) {
+  StartWith("standard", "77");
+  EXPECT_EQ(Sets[LevelsetIndex], "STANDARD");
+  EXPECT_EQ(Level.Number, 1);
+}
+
+TEST_F(StaleSettings, LevelsetWithoutLevelsStartsTheFirstSet) {
+  fs::create_directories("LEVELS/HOLLOW/HISCORE");
+  Sets.Add("HOLLOW");
+  StartWith("HOLLOW", "1");
+  EXPECT_EQ(LevelsetIndex, 0);
+  EXPECT_EQ(Level.Number, 1);
+}
+
+class FatalLoading : public FrontEnd {
+ protected:
+  void ExpectEndWithMessage() {
+    ProgramExitStatus = 0;
+    ::testing::internal::CaptureStderr();
+    LoadAll();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QuitRequested, 1);
+    EXPECT_EQ(ProgramExitStatus, StartupFailedStatus);
+    EXPECT_NE(ProgramExitStatus, 0);
+    EXPECT_EQ(LoadProgress, 98);
+    EXPECT_NE(GameState, GS_MENU);
+    EXPECT_NE(err.find("Error: The font set cannot be loaded: FONTS\\PLAIN3.H4P"), std::string::npos) << err;
+    EXPECT_NE(err.find("Program terminates..."), std::string::npos) << err;
+    Menu->SaveSettings();
+    EXPECT_FALSE(FileExists(SETTINGS_FILE));
+    ProgramExitStatus = 0;
+  }
+};
+
+TEST_F(FatalLoading, EmptiedFontPictureEndsTheProgramWithAMessageUnsaved) {
+  std::ofstream("FONTS/PLAIN3.H4P", std::ios::trunc).flush();
+  ExpectEndWithMessage();
+}
+
+TEST_F(FatalLoading, MissingFontPictureEndsTheProgramWithAMessageUnsaved) {
+  fs::remove("FONTS/PLAIN3.H4P");
+  ExpectEndWithMessage();
 }
 
 }  // namespace

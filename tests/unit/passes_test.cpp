@@ -290,6 +290,7 @@ TEST_F(PassTest, EnvironmentDrawsAddOnsSocklesAndGroundAndLeavesTheStoneLight) {
 
 TEST_F(PassTest, AddOnEventsPlayOncePauseAndLoopAtTheirStrength) {
   Level.AddOnCount = 1;
+  AddOns[1] = TAddOn{};  // no strength or pause range another test left
   AddOns[1].Model = Keep(Loaded(SampleAddOn()));
   TAddOn& a = AddOns[1];
   // Mode 1, strength 50 fps, pause 20 tenths: 100 frames in 2 s, then 2 s at frame 0.

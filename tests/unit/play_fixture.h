@@ -21,6 +21,7 @@
 #include "platform/dinput8/dinput8.h"
 #include "tests/unit/held_keys.h"
 #include "tests/unit/sample_data.h"
+#include "tests/unit/test_cipher.h"
 #include "ui/u_Menu.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
@@ -45,6 +46,7 @@ class TPlayFixture : public ::testing::Test {
   TStringList Sets_;
 
  protected:
+  TTestCipher Cipher;  // the game's data files are read through it
   TMainGame Game;
   TVXEngine* EngineObject = nullptr;
   TVXInputEngine* Input = nullptr;
@@ -52,7 +54,6 @@ class TPlayFixture : public ::testing::Test {
   float Dt = 1.0f / 61.0f;
 
   void SetUp() override {
-    if (!Encrypt) Encrypt = new TEncrypt();  // the game's data files are read through it
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     Input = new TVXInputEngine(nullptr);
     ASSERT_TRUE(Input->Initialized);

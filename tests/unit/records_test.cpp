@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/u_Encrypt.h"
+#include "tests/unit/test_cipher.h"
 #include "kill_during_save.h"
 #include "game/u_MainGame.h"
 #include "platform/vcl/vcl_files.h"
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 
 class Records : public ::testing::Test {
  protected:
+  TTestCipher cipher_;
   void SetUp() override {
     old_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("skelvane-records-" + std::to_string(::getpid()));
@@ -22,7 +24,6 @@ class Records : public ::testing::Test {
     fs::create_directories(dir_ / "LEVELS" / "STANDARD" / "HISCORE");
     fs::create_directories(dir_ / "LEVELS" / "STANDARD" / "TGR");
     fs::current_path(dir_);
-    if (!Encrypt) Encrypt = new TEncrypt();
     DataKeyBase = DATA_FILE_KEY_BASE;
     sets_.Strings = {"OTHER", "STANDARD"};
     Levelsets = &sets_;

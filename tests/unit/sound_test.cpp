@@ -319,22 +319,33 @@ TEST_F(SoundTest, BadFilesAreFailedLoads) {
     enc.CryptKeyed(s, 0, 12345, false);
     s.SaveToFile("SOUNDS\\WRONGKEY.H4V");
   }
+  std::int32_t slot = 2;
   for (const char* name : {"SOUNDS\\MISSING.H4V", "SOUNDS\\TRUNC.H4V", "SOUNDS\\JUNK.H4V", "SOUNDS\\EMPTY.H4V",
                            "SOUNDS\\SLOW.H4V", "SOUNDS\\WRONGKEY.H4V", "SOUNDS\\BADMIDI.mid"}) {
     SCOPED_TRACE(name);
-    // a failed append leaves the count and the array as they were
+    // a failed append still takes its slot, empty: play fails there, the slots before keep theirs
     EXPECT_LT(Load(name, 0), 0);
-    EXPECT_EQ(engine_->SoundCount, 2);
-    EXPECT_EQ(engine_->Sounds.size(), 2u);
+    ++slot;
+    EXPECT_EQ(engine_->SoundCount, slot);
+    ASSERT_EQ(engine_->Sounds.size(), static_cast<std::size_t>(slot));
+    EXPECT_EQ(engine_->Sounds.back(), nullptr);
+    EXPECT_EQ(engine_->PlaySegment(0x4080, slot), E_FAIL);
+    ASSERT_EQ(engine_->PlaySegment(0x4080, 2), S_OK);
+    EXPECT_EQ(Pull(10)[0], 2000);
+    engine_->StopSegment(0);
   }
-  // the next append uses the same slot number
+  // the next append takes the next number, the empty slots can be filled again
   WriteAsset("SOUNDS\\GOOD.H4V", wav);
+  ASSERT_EQ(Load("SOUNDS\\GOOD.H4V", slot + 1), S_OK);
+  EXPECT_EQ(engine_->SoundCount, slot + 1);
   ASSERT_EQ(Load("SOUNDS\\GOOD.H4V", 3), S_OK);
-  EXPECT_EQ(engine_->SoundCount, 3);
+  ASSERT_EQ(engine_->PlaySegment(0x4080, 3), S_OK);
+  EXPECT_EQ(Pull(10)[0], 5000);
+  engine_->StopSegment(0);
 
   // a failed replacement leaves the slot empty, and every call skips it
   EXPECT_LT(Load("SOUNDS\\JUNK.H4V", 2), 0);
-  EXPECT_EQ(engine_->SoundCount, 3);
+  EXPECT_EQ(engine_->SoundCount, slot + 1);
   EXPECT_EQ(engine_->Sounds[1], nullptr);
   EXPECT_EQ(engine_->PlaySegment(0x4080, 2), E_FAIL);
   EXPECT_FALSE(engine_->IsSegmentPlaying(2));
@@ -509,6 +520,45 @@ TEST_F(SoundTest, BadMusicIsAFailedLoadWithoutBuffer) {
   MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
 }
 
+// A WAV's rate must be one that real sounds have (1 to 384 kHz): a tiny file at a very low rate
+// would be widened to many times its size at the mix rate. What is taken stays within 180 times
+// the file's size, and plays as long as its source.
+TEST_F(SoundTest, WavRatesOutsideRealSoundsAreRefused) {
+  StartManual();
+  const struct {
+    int rate, frames;
+    bool taken;
+  } cases[] = {{8, 200, false},   {500, 200, false},    {999, 50, false},   {1000, 200, true},
+               {8000, 400, true}, {384000, 3000, true}, {384001, 100, false}, {1000000, 100, false}};
+  std::int32_t slot = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate));
+    const TBytes wav = soundsynth::MakeWav16(std::vector<std::int16_t>(static_cast<std::size_t>(c.frames), 3000), c.rate, 1);
+    WriteAsset("SOUNDS\\RATE.H4V", wav);
+    ::testing::internal::CaptureStderr();
+    const HRESULT hr = Load("SOUNDS\\RATE.H4V", 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ++slot;
+    ASSERT_EQ(engine_->SoundCount, slot);
+    if (!c.taken) {
+      EXPECT_LT(hr, 0);
+      EXPECT_NE(err.find(std::to_string(c.rate) + " Hz is refused"), std::string::npos) << err;
+      EXPECT_EQ(engine_->PlaySegment(0x4080, slot), E_FAIL);
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << err;
+    ASSERT_EQ(engine_->PlaySegment(0x4080, slot), S_OK);
+    std::size_t played = 0;
+    while (engine_->IsSegmentPlaying(slot) && played < 10u * MIX_RATE) {
+      Pull(100);
+      played += 100;
+    }
+    const double expected = static_cast<double>(c.frames) * MIX_RATE / c.rate;
+    EXPECT_NEAR(static_cast<double>(played), expected, 100.0);
+    EXPECT_LE(played * 4, wav.size() * 180);
+  }
+}
+
 TEST_F(SoundTest, SampleDataSoundsAndMusicLoadAndPlay) {
   StartManual();
   TDataWriter w(".");
@@ -553,7 +603,8 @@ TEST_F(SoundTest, WithoutAudioDeviceEverythingFailsCleanly) {
   EXPECT_LT(engine_->Init(nullptr, 128, 8), 0);
   EXPECT_EQ(engine_->DirectSound, nullptr);
   EXPECT_LT(Load("SOUNDS\\S0.H4V", 0), 0);
-  EXPECT_EQ(engine_->SoundCount, 0);
+  EXPECT_EQ(engine_->SoundCount, 1);  // the slot it took stays empty
+  EXPECT_EQ(engine_->Sounds[0], nullptr);
   EXPECT_EQ(engine_->PlaySegment(0x4080, 1), E_FAIL);
   EXPECT_FALSE(engine_->IsSegmentPlaying(1));
   EXPECT_LT(LoadMusic("MUSIC\\M.OGG", 0), 0);

@@ -13,7 +13,6 @@ class TemplateChecks : public TPlayFixture {
  protected:
   void SetUp() override {
     TPlayFixture::SetUp();
-    if (!Encrypt) Encrypt = new TEncrypt();  // the silhouette table is read through it
     TDataWriter(".").WriteLines("StSil.txt", SilhouetteCellLines());
     Game.LoadSilhouetteStones();
     ASSERT_EQ(SilhouetteLoadError, "");

@@ -99,24 +99,27 @@ TEST(Win32, CloseBecomesADestroyUnlessHandled) {
 }
 
 TEST(Win32, FindWindowSeesOwnWindowsAndTheLockOfAnotherCopy) {
-  HWND w = MakeWindow("Single copy");
-  EXPECT_EQ(FindWindowA("Win32 Test", "Single copy"), w);
-  EXPECT_EQ(FindWindowA("WIN32 TEST", "Single copy"), w);
-  EXPECT_EQ(FindWindowA("Win32 Test", "Single copy "), nullptr);
+  // Titles of this process's own: another run of the tests in parallel never meets them.
+  const std::string title = "Single copy " + std::to_string(::getpid());
+  const std::string held = "Held by another copy " + std::to_string(::getpid());
+  HWND w = MakeWindow(title.c_str());
+  EXPECT_EQ(FindWindowA("Win32 Test", title.c_str()), w);
+  EXPECT_EQ(FindWindowA("WIN32 TEST", title.c_str()), w);
+  EXPECT_EQ(FindWindowA("Win32 Test", (title + " ").c_str()), nullptr);
   DestroyWindow(w);
-  EXPECT_EQ(FindWindowA("Win32 Test", "Single copy"), nullptr);
+  EXPECT_EQ(FindWindowA("Win32 Test", title.c_str()), nullptr);
   // Another copy of the program holds the lock of its window: seen from here as a window.
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   std::string cmd = std::string("exec '") + self + "' --gtest_filter=Win32.HoldWindowForOtherProcess >/dev/null 2>&1 &";
   if (std::getenv("SKELVANE_HOLD_WINDOW")) GTEST_SKIP();
-  setenv("SKELVANE_HOLD_WINDOW", "1", 1);
+  setenv("SKELVANE_HOLD_WINDOW", held.c_str(), 1);
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   HWND found = nullptr;
   // The other copy may take many seconds to start on a busy machine (a sanitizer build).
   for (int i = 0; i < 600 && !found; ++i) {
     SDL_Delay(50);
-    found = FindWindowA("Win32 Test", "Held by another copy");
+    found = FindWindowA("Win32 Test", held.c_str());
   }
   unsetenv("SKELVANE_HOLD_WINDOW");
   EXPECT_NE(found, nullptr);
@@ -125,7 +128,7 @@ TEST(Win32, FindWindowSeesOwnWindowsAndTheLockOfAnotherCopy) {
 
 TEST(Win32, HoldWindowForOtherProcess) {
   if (!std::getenv("SKELVANE_HOLD_WINDOW")) GTEST_SKIP() << "helper of FindWindowSeesOwnWindowsAndTheLockOfAnotherCopy";
-  HWND w = MakeWindow("Held by another copy");
+  HWND w = MakeWindow(std::getenv("SKELVANE_HOLD_WINDOW"));
   ASSERT_NE(w, nullptr);
   SDL_Delay(3000);
   DestroyWindow(w);
