@@ -86,9 +86,11 @@ void Measure(TLevelScene& scene, const char* what, bool distortion, bool shadows
 }
 
 // Frames as the playing states run them: the passes, the present, then the frame wait.
-void MeasurePaced(TLevelScene& scene) {
+void MeasurePaced(TLevelScene& scene, const char* what, bool distortion, bool shadows) {
   constexpr int kPaced = 300;
-  ShadowsOn = true;
+  const bool distortionWas = DistortionOn;
+  DistortionOn = distortion && distortionWas;
+  ShadowsOn = shadows;
   std::vector<double> frames;
   double c0 = 0, p0 = 0, w0 = 0, last = 0;
   for (int f = 0; f < kWarmUp + kPaced; ++f) {
@@ -106,7 +108,8 @@ void MeasurePaced(TLevelScene& scene) {
   }
   const double wall = WallMs() - w0, thread = ThreadCpuMs() - c0, process = ProcessCpuMs() - p0;
   std::sort(frames.begin(), frames.end());
-  std::printf("Paced as in a level (frame wait 15 ms, every pass), %d frames:\n", kPaced);
+  DistortionOn = distortionWas;
+  std::printf("Paced as in a level (frame wait 15 ms), %s, %d frames:\n", what, kPaced);
   std::printf("  %.1f frames per second, median frame %.2f ms (shortest %.2f, longest %.2f)\n",
               kPaced * 1000.0 / wall, frames[frames.size() / 2], frames.front(), frames.back());
   std::printf("  CPU: main thread %.0f %% of a core, whole process %.0f %% of a core\n", 100 * thread / wall,
@@ -150,8 +153,9 @@ int main() {
   Measure(scene, "without distortion and shadows", false, false);
   std::printf("  (CPU ms: all threads of the process from the first pass to the end of the present;\n"
               "   main ms: the thread issuing the passes; frame ms: wall time with the driver finishing\n"
-              "   the frame and the present; volume: shadow-volume triangles per frame.)\n");
-  MeasurePaced(scene);
+              "   the frame and the present; volume: shadow-volume triangles per frame, both passes.)\n");
+  MeasurePaced(scene, "every pass", true, true);
+  MeasurePaced(scene, "without distortion and shadows", false, false);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("  peak resident memory: %.1f MB (target below 120 MB for a played level)\n", usage.ru_maxrss / 1024.0);

@@ -165,7 +165,7 @@ void TShadowVolume::Render() {
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   d->SetVertexShader(D3DFVF_XYZ);
   const UINT triangles = static_cast<UINT>(VertexCount / 3);
-  DrawnTriangles += triangles;
+  DrawnTriangles += 2 * static_cast<std::int64_t>(triangles);
   if (triangles > 0) d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, Vertices, sizeof(D3DXVECTOR3));
 
   // Back faces count down.

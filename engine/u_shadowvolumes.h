@@ -38,8 +38,8 @@ class TShadowVolume {
   void Build(const D3DXVECTOR3& Light);
   // Counts the volume into the stencil buffer of the engine's device.
   void Render();
-  // Volume triangles handed to the device by Render since the program started (each once, for
-  // both of its passes); the benchmarks read it.
+  // Volume triangles handed to the device by Render since the program started, both passes
+  // counted; the benchmarks read it.
   static inline std::int64_t DrawnTriangles = 0;
   // Removes (a, b) or (b, a) from the list when it is there, else appends (a, b) (when the list
   // has room).
