@@ -165,14 +165,31 @@ TResult RunBare(const TTower& tower, int passes = newton_solver::kPasses,
   groundShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, -2.5f, 0)), &groundBox);
   sockleShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, -1, 0)), &sockleBox);
   std::vector<std::unique_ptr<btRigidBody>> bodies;
+  // In the order the wrapper makes a body: added as a static one at the origin, then made
+  // dynamic (removed and added again) and placed. The solver visits contacts in the order the
+  // broad phase found the pairs, and a tower of aligned stones is sensitive to that order.
   auto add = [&](btCollisionShape* s, float mass, const btVector3& at) {
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, s, btVector3(mass, mass, mass));
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s);
     bodies.push_back(std::make_unique<btRigidBody>(info));
     btRigidBody* b = bodies.back().get();
-    b->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
     b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    if (mass > 0) b->forceActivationState(DISABLE_DEACTIVATION);
-    world.addRigidBody(b);
+    world.addRigidBody(b, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    if (mass > 0) {
+      world.removeRigidBody(b);
+      b->setMassProps(mass, btVector3(mass, mass, mass));
+      b->updateInertiaTensor();
+      b->setCollisionFlags(b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+      world.addRigidBody(b);
+      b->forceActivationState(ACTIVE_TAG);
+    }
+    const btTransform t(btQuaternion::getIdentity(), at);
+    b->setWorldTransform(t);
+    b->setInterpolationWorldTransform(t);
+    world.updateSingleAabb(b);
+    if (mass > 0) {
+      b->activate(true);
+      b->forceActivationState(DISABLE_DEACTIVATION);
+    }
   };
   add(&groundShape, 0, btVector3(0, 0, 0));
   add(&sockleShape, 0, btVector3(0, 0, 0));

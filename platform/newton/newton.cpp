@@ -50,9 +50,9 @@ constexpr btScalar kMargin = 0.005f;
 constexpr btScalar kReportDistance = 0.005f;
 // Solver passes and warm start: newton_solver.h. A tower of 25 layers of 2 x 2 unit boxes slid
 // 9 cm sideways in 10 s and still moved at 0.2 m/s at two half steps of 40 passes with Bullet's
-// default warm start (0.85); one step with more passes starting from most of the last impulses
-// keeps it and the other towers of bench/physics_bench.cpp at rest, and a tower of ten on a
-// heavy moving sockle still rests (tests/unit/tower_rest_test.cpp).
+// default warm start (0.85); one step of more passes starting from the last impulses keeps it
+// and the other towers of bench/physics_bench.cpp at rest, and a tower of ten on a heavy moving
+// sockle still rests (tests/unit/tower_rest_test.cpp).
 constexpr int kInternalSteps = 1;
 constexpr int kChamferSegments = 32;
 constexpr int kMaxCompoundParts = 4096;

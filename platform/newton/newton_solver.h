@@ -7,10 +7,13 @@
 
 namespace newton_solver {
 
-// Solver passes per step and how much of the last step's contact impulses a step starts from
-// (bench/physics_bench.cpp sweeps both on several towers).
+// Solver passes per step and how much of the last step's contact impulses a step starts from.
+// `physics_bench --sweep` steps four towers for 10 s at 40 to 100 passes and warm starts of 0.85
+// to 1: at 40 and 60 passes at least one tower still moves faster than 0.05 m/s in its last
+// second (the strictest speed limit of a level); at 80 passes with the full impulses every tower
+// rests (under 0.025 m/s, under 3 cm of drift) at the cost of 80 passes with 95 %.
 inline constexpr int kPasses = 80;
-inline constexpr btScalar kWarmStart = 0.95f;
+inline constexpr btScalar kWarmStart = 1.0f;
 // Below this tangential slip speed a contact takes the static friction, else the kinetic one.
 inline constexpr btScalar kStaticSlip = 0.1f;
 
