@@ -6,8 +6,12 @@
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
-ASAN_BUILD ?= build-asan
+# One sanitizer build (clang, AddressSanitizer and UBSan, fuzzer coverage) serves both the fuzz
+# targets and the sanitizer run of the unit tests.
+ASAN_BUILD ?= build-fuzz
 CMAKE_FLAGS ?=
+SAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DSKELVANE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+FUZZ_TARGETS := $(basename $(notdir $(wildcard tests/fuzz/*.cpp)))
 
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 
@@ -33,11 +37,11 @@ test-main: build
 # third-party libraries listed in tests/lsan.supp. Each run shuffles with a new seed (from the
 # time) and prints it; `make test-asan SHUFFLE_SEED=<n>` repeats that order.
 SHUFFLE_SEED := $(shell echo $$(( $$(date +%s) % 99999 + 1 )))
-ASAN_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DSKELVANE_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	$(SAN_CONFIGURE)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
 	cd $(ASAN_BUILD) && $(ASAN_ENV) ./unit_tests --gtest_brief=1
 	cd $(ASAN_BUILD) && echo "unit tests shuffled with seed $(SHUFFLE_SEED) (repeat: make test-asan SHUFFLE_SEED=$(SHUFFLE_SEED))" && \
@@ -49,11 +53,11 @@ bench: build
 FUZZ_SECONDS ?= 10
 
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSKELVANE_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS)
-	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
+	$(SAN_CONFIGURE)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	scripts/fuzz $(ASAN_BUILD) $(FUZZ_SECONDS)
 
 test-fuzz: fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-asan

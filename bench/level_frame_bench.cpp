@@ -1,7 +1,12 @@
 // A playing frame of a sample level (the glass level with its mill, comic outlines switched on)
 // with 50 placed stones at 800 x 600 on the OpenGL device: every scene pass in the frame order.
-// Per frame: the CPU time of the thread that issues the passes, and the whole frame with the
-// driver's work (glFinish) and the present; with and without the distortion and the shadows.
+// Per frame: the CPU time of the whole process (every thread: the driver's rasterizer threads
+// too) from the first pass to the end of the present, the CPU time of the thread that issues the
+// passes, the whole frame's wall time with the driver's work (glFinish) and the present, and the
+// shadow-volume triangles; with and without the distortion and the shadows.
+// Then the frames paced as the playing states pace them (the frame wait of 15 ms after the
+// present): frames per second, the median frame, and the CPU time of the main thread and of the
+// process as parts of a core.
 // Needs a display (run under xvfb-run without one) and the sample data beside the program.
 // At the end: the process's peak resident memory over the whole run (the level loaded with its
 // theme, sounds and physics world, and every frame drawn).
@@ -9,10 +14,14 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "engine/u_shadowvolumes.h"
 
 #include "tests/pixel/level_scene.h"
 
@@ -27,6 +36,12 @@ constexpr int kFrames = 200;
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -45,25 +60,60 @@ void Measure(TLevelScene& scene, const char* what, bool distortion, bool shadows
   const bool distortionWas = DistortionOn;
   DistortionOn = distortion && distortionWas;
   ShadowsOn = shadows;
-  double cpu = 0, wall = 0, passes = 0;
+  double process = 0, cpu = 0, wall = 0;
+  std::int64_t triangles = 0;
   for (int f = 0; f < kWarmUp + kFrames; ++f) {
     Engine->ElapsedTime = 1.0f / 60;
     Engine->TotalTime += Engine->ElapsedTime;
     FrameTick += 16;
-    const double c0 = ThreadCpuMs(), w0 = WallMs();
+    const std::int64_t t0 = TShadowVolume::DrawnTriangles;
+    const double p0 = ProcessCpuMs(), c0 = ThreadCpuMs(), w0 = WallMs();
     scene.DrawScene();
-    const double c1 = ThreadCpuMs(), w1 = WallMs();
+    const double c1 = ThreadCpuMs();
     glFinish();
     Engine->Device->Present(nullptr, nullptr, nullptr, nullptr);
-    const double w2 = WallMs();
+    const double w2 = WallMs(), p2 = ProcessCpuMs();
     if (f >= kWarmUp) {
+      process += p2 - p0;
       cpu += c1 - c0;
-      passes += w1 - w0;
       wall += w2 - w0;
+      triangles += TShadowVolume::DrawnTriangles - t0;
     }
   }
-  std::printf("  %-34s %8.3f %10.3f %10.3f\n", what, cpu / kFrames, passes / kFrames, wall / kFrames);
+  std::printf("  %-32s %8.2f %8.2f %8.2f %8lld\n", what, process / kFrames, cpu / kFrames, wall / kFrames,
+              static_cast<long long>(triangles / kFrames));
   DistortionOn = distortionWas;
+}
+
+// Frames as the playing states run them: the passes, the present, then the frame wait.
+void MeasurePaced(TLevelScene& scene, const char* what, bool distortion, bool shadows) {
+  constexpr int kPaced = 300;
+  const bool distortionWas = DistortionOn;
+  DistortionOn = distortion && distortionWas;
+  ShadowsOn = shadows;
+  std::vector<double> frames;
+  double c0 = 0, p0 = 0, w0 = 0, last = 0;
+  for (int f = 0; f < kWarmUp + kPaced; ++f) {
+    if (f == kWarmUp) c0 = ThreadCpuMs(), p0 = ProcessCpuMs(), w0 = last = WallMs();
+    Engine->UpdateFrame();
+    FrameTick += 15;
+    scene.DrawScene();
+    Engine->Device->Present(nullptr, nullptr, nullptr, nullptr);
+    Engine->WaitFrameTime(0.015f);
+    if (f >= kWarmUp) {
+      const double now = WallMs();
+      frames.push_back(now - last);
+      last = now;
+    }
+  }
+  const double wall = WallMs() - w0, thread = ThreadCpuMs() - c0, process = ProcessCpuMs() - p0;
+  std::sort(frames.begin(), frames.end());
+  DistortionOn = distortionWas;
+  std::printf("Paced as in a level (frame wait 15 ms), %s, %d frames:\n", what, kPaced);
+  std::printf("  %.1f frames per second, median frame %.2f ms (shortest %.2f, longest %.2f)\n",
+              kPaced * 1000.0 / wall, frames[frames.size() / 2], frames.front(), frames.back());
+  std::printf("  CPU: main thread %.0f %% of a core, whole process %.0f %% of a core\n", 100 * thread / wall,
+              100 * process / wall);
 }
 
 }  // namespace
@@ -96,13 +146,16 @@ int main() {
   scene.SetCamera(9, -40, 5);
   std::printf("A playing frame of the glass level, %d placed stones, 800 x 600, %d frames (distortion %s):\n",
               kStones, kFrames, DistortionOn ? "available" : "NOT available");
-  std::printf("  %-34s %8s %10s %10s\n", "", "CPU ms", "passes ms", "frame ms");
+  std::printf("  %-32s %8s %8s %8s %8s\n", "", "CPU ms", "main ms", "frame ms", "volume");
   Measure(scene, "every pass", true, true);
   Measure(scene, "without distortion", false, true);
   Measure(scene, "without shadows", true, false);
   Measure(scene, "without distortion and shadows", false, false);
-  std::printf("  (CPU ms: the issuing thread's CPU time for the passes; passes ms: their wall time;\n"
-              "   frame ms: with the driver finishing the frame and the present.)\n");
+  std::printf("  (CPU ms: all threads of the process from the first pass to the end of the present;\n"
+              "   main ms: the thread issuing the passes; frame ms: wall time with the driver finishing\n"
+              "   the frame and the present; volume: shadow-volume triangles per frame, both passes.)\n");
+  MeasurePaced(scene, "every pass", true, true);
+  MeasurePaced(scene, "without distortion and shadows", false, false);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("  peak resident memory: %.1f MB (target below 120 MB for a played level)\n", usage.ru_maxrss / 1024.0);

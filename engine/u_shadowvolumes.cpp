@@ -1,6 +1,9 @@
 #include "engine/u_shadowvolumes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <unordered_map>
 
 #include "engine/u_vxmodel.h"
 #include "engine/vx_engine.h"
@@ -11,6 +14,43 @@ TShadowVolume::TShadowVolume(TVXModel*& Model, std::int32_t Mode) : Mode(Mode), 
   for (auto& o : Model->Objects) {
     EdgeLists.emplace_back(std::size_t(6) * std::size_t(std::max(o->IndexCount, 0) / 3));
     EdgeCounts.push_back(0);
+  }
+  Weld(*Model);
+}
+
+namespace {
+// A position as its three bit patterns, with -0 read as +0 so that equal coordinates match.
+struct PositionKey {
+  std::array<std::uint32_t, 3> bits;
+  bool operator==(const PositionKey&) const = default;
+};
+struct PositionHash {
+  std::size_t operator()(const PositionKey& k) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+PositionKey KeyOf(const D3DXVECTOR3& p) {
+  return {{std::bit_cast<std::uint32_t>(p.x + 0.0f), std::bit_cast<std::uint32_t>(p.y + 0.0f),
+           std::bit_cast<std::uint32_t>(p.z + 0.0f)}};
+}
+}  // namespace
+
+void TShadowVolume::Weld(const TVXModel& Model) {
+  WeldedModel = &Model;
+  Welded.assign(Model.Objects.size(), {});
+  std::unordered_map<PositionKey, std::uint16_t, PositionHash> first;
+  for (std::size_t i = 0; i < Model.Objects.size(); ++i) {
+    const auto& vertices = Model.Objects[i]->Vertices;
+    // Indices are 16-bit: a vertex past them is never referenced by a face.
+    const std::size_t n = std::min<std::size_t>(vertices.size(), 65536);
+    std::vector<std::uint16_t>& map = Welded[i];
+    map.resize(n);
+    first.clear();
+    first.reserve(n);
+    for (std::size_t v = 0; v < n; ++v)
+      map[v] = first.try_emplace(KeyOf(vertices[v].Position), static_cast<std::uint16_t>(v)).first->second;
   }
 }
 
@@ -37,6 +77,7 @@ void TShadowVolume::Build(const D3DXVECTOR3& Light) {
   std::fill(EdgeCounts.begin(), EdgeCounts.end(), 0);
   TVXModel* model = ModelRef ? *ModelRef : nullptr;
   if (!model || !model->Loaded) return;
+  if (model != WeldedModel || Welded.size() != model->Objects.size()) Weld(*model);
 
   // 1. The light carried into model space as a point.
   D3DXMATRIX inverse;
@@ -48,11 +89,17 @@ void TShadowVolume::Build(const D3DXVECTOR3& Light) {
   std::size_t objects = std::min(model->Objects.size(), EdgeLists.size());
   for (std::size_t i = 0; i < objects; ++i) {
     const TVXSingleObject& o = *model->Objects[i];
-    const std::size_t vertices = o.Vertices.size();
+    const std::vector<std::uint16_t>& weld = Welded[i];
+    const std::size_t vertices = std::min(o.Vertices.size(), weld.size());
     const std::size_t faces = std::min<std::size_t>(std::max(o.IndexCount, 0), o.Indices.size()) / 3;
     for (std::size_t f = 0; f < faces; ++f) {
       std::uint16_t a = o.Indices[3 * f], b = o.Indices[3 * f + 1], c = o.Indices[3 * f + 2];
       if (a >= vertices || b >= vertices || c >= vertices) continue;
+      a = weld[a];
+      b = weld[b];
+      c = weld[c];
+      // Two corners at one position: the face has no area and no outline of its own.
+      if (a == b || b == c || c == a) continue;
       D3DXVECTOR3 A, B, C;
       D3DXVec3TransformCoord(&A, &o.Vertices[a].Position, &o.WorldMatrix);
       D3DXVec3TransformCoord(&B, &o.Vertices[b].Position, &o.WorldMatrix);
@@ -118,6 +165,7 @@ void TShadowVolume::Render() {
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   d->SetVertexShader(D3DFVF_XYZ);
   const UINT triangles = static_cast<UINT>(VertexCount / 3);
+  DrawnTriangles += 2 * static_cast<std::int64_t>(triangles);
   if (triangles > 0) d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, Vertices, sizeof(D3DXVECTOR3));
 
   // Back faces count down.

@@ -19,6 +19,12 @@ class TShadowVolume {
   std::vector<std::int32_t> EdgeCounts;
   std::int32_t Mode = 0;
   TVXModel** ModelRef = nullptr;
+  // Per sub-object: for each vertex, the first vertex of the sub-object at the same position.
+  // Flat-shaded meshes repeat a corner once per face; the edges are keyed by these indices, so
+  // that two faces meeting at a corner share it and their common edge cancels. Made with the
+  // edge lists (and again should the variable come to hold another model).
+  std::vector<std::vector<std::uint16_t>> Welded;
+  const TVXModel* WeldedModel = nullptr;
 
   // Model is the caller's model variable; every build uses the model it holds then. With Mode 1
   // the edge lists are sized now, from the model the variable holds (none: no lists).
@@ -32,9 +38,15 @@ class TShadowVolume {
   void Build(const D3DXVECTOR3& Light);
   // Counts the volume into the stencil buffer of the engine's device.
   void Render();
+  // Volume triangles handed to the device by Render since the program started, both passes
+  // counted; the benchmarks read it.
+  static inline std::int64_t DrawnTriangles = 0;
   // Removes (a, b) or (b, a) from the list when it is there, else appends (a, b) (when the list
   // has room).
   static void AddEdge(std::vector<std::uint16_t>& List, std::int32_t& Count, std::uint16_t A, std::uint16_t B);
+
+ private:
+  void Weld(const TVXModel& Model);
 };
 
 // Darkens every pixel whose stencil value is at least 1 with black at Alpha over the whole

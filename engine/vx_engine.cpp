@@ -79,7 +79,16 @@ float TVXEngine::MeasureElapsed() {
 }
 
 void TVXEngine::WaitFrameTime(float seconds) {
-  while (std::fabs(static_cast<double>(WaitNow - WaitLast) * SecondsPerTick) < seconds) WaitNow = Counter();
+  // The deadline is Seconds after the previous wait ended. While more than the spin margin
+  // remains the thread sleeps, leaving the margin to spin on the counter: a sleep on Linux ends
+  // within a fraction of a millisecond of its time, so the pacing is that of a pure spin at a
+  // small part of its processor time.
+  constexpr double kSpinMargin = 0.001;
+  while (std::fabs(static_cast<double>(WaitNow - WaitLast) * SecondsPerTick) < seconds) {
+    WaitNow = Counter();
+    const double remaining = seconds - std::fabs(static_cast<double>(WaitNow - WaitLast) * SecondsPerTick);
+    if (remaining > 2 * kSpinMargin) Sleep(static_cast<DWORD>((remaining - kSpinMargin) * 1000.0));
+  }
   WaitLast = WaitNow;
 }
 

@@ -1,5 +1,7 @@
-// Textures of the OpenGL device: the pixels stay in memory (the managed copy) and are uploaded to
-// an OpenGL texture object when the device binds the texture after a change.
+// Textures of the OpenGL device: a level's pixels are uploaded to the OpenGL texture object when
+// the level is unlocked (or, at the latest, when the device binds the texture), and the memory
+// copy is then dropped; a later lock reads the level back from OpenGL first. OpenGL keeps its
+// objects for the life of the context, which is the device's, so nothing else needs the copy.
 #include <SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -43,9 +45,61 @@ class GLTexture : public MemTexture {
   unsigned GLTextureName() override {
     if (!link_->alive) return 0;
     if (!name_) glGenTextures(1, &name_);
+    Upload();
+    return name_;
+  }
+
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
+    if (level < levels_.size() && levels_[level].bits.empty() && !(usage_ & D3DUSAGE_RENDERTARGET)) {
+      Level& l = levels_[level];
+      l.bits.resize(std::size_t(l.width) * l.height * TextureFormatBytes(format_));
+      if (name_ && link_->alive) {
+        Current current(*link_);
+        const GLFormat f = GLFormatOf(format_);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), f.format, f.type, l.bits.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+      }
+    }
+    return MemTexture::LockRect(level, locked, rect, flags);
+  }
+
+  HRESULT UnlockRect(UINT level) override {
+    HRESULT hr = MemTexture::UnlockRect(level);
+    if (FAILED(hr) || !link_->alive) return hr;
+    Current current(*link_);
+    if (!name_) glGenTextures(1, &name_);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    Upload();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return hr;
+  }
+
+ private:
+  // Makes the texture's context current for a while and then the one that was.
+  struct Current {
+    SDL_Window* window;
+    SDL_GLContext context;
+    explicit Current(const GLContextLink& link) : window(SDL_GL_GetCurrentWindow()), context(SDL_GL_GetCurrentContext()) {
+      if (context != link.context)
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(link.window), static_cast<SDL_GLContext>(link.context));
+    }
+    ~Current() {
+      if (context && context != SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(window, context);
+    }
+  };
+
+  // Sends every changed level that is not locked to the texture object (bound afterwards) and
+  // drops its memory copy.
+  void Upload() {
     bool any = false;
-    for (const Level& l : levels_) any = any || l.dirty;
-    if (!any) return name_;
+    for (const Level& l : levels_) any = any || (l.dirty && !l.locked);
+    if (!any) return;
     glBindTexture(GL_TEXTURE_2D, name_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -56,13 +110,13 @@ class GLTexture : public MemTexture {
     if (usage_ & D3DUSAGE_RENDERTARGET) f.internal = GL_RGBA8;
     for (std::size_t i = 0; i < levels_.size(); ++i) {
       Level& l = levels_[i];
-      if (!l.dirty) continue;
+      if (!l.dirty || l.locked) continue;
       // Row 0 of the memory copy is the top row of the picture and texture coordinate v = 0.
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), f.internal, static_cast<GLsizei>(l.width),
                    static_cast<GLsizei>(l.height), 0, f.format, f.type, l.bits.data());
       l.dirty = false;
+      std::vector<BYTE>().swap(l.bits);
     }
-    return name_;
   }
 
  private:

@@ -67,7 +67,7 @@ HRESULT MemTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
   desc->Type = D3DRTYPE_SURFACE;
   desc->Usage = usage_;
   desc->Pool = pool_;
-  desc->Size = static_cast<UINT>(levels_[level].bits.size());
+  desc->Size = levels_[level].width * levels_[level].height * TextureFormatBytes(format_);
   desc->Width = levels_[level].width;
   desc->Height = levels_[level].height;
   return D3D_OK;

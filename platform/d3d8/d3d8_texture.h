@@ -1,5 +1,6 @@
 // Textures of both devices: every level's pixels in memory, in the Direct3D layout. The recording
-// device uses MemTexture as it is; the OpenGL device derives from it and uploads to OpenGL.
+// device uses MemTexture as it is; the OpenGL device derives from it, uploads a level to OpenGL
+// when it is unlocked and then keeps no copy of its own (a later lock reads the level back).
 #pragma once
 #include <memory>
 #include <vector>
@@ -28,12 +29,11 @@ class MemTexture : public IDirect3DTexture8, public RefCounted {
   HRESULT UnlockRect(UINT level) override;
 
   D3DFORMAT Format() const { return format_; }
-  const BYTE* LevelBits(UINT level) const { return levels_[level].bits.data(); }
 
  protected:
   struct Level {
     UINT width, height;
-    std::vector<BYTE> bits;
+    std::vector<BYTE> bits;  // empty while the level lives on the device only
     bool locked = false;
     bool dirty = true;  // changed since the last upload
   };

@@ -12,8 +12,10 @@
 //   than kReportDistance are Bullet's speculative points: they are not reported (a watcher
 //   would see a "touch" before the bodies touch) but stay for the solver.
 // - Materials: Bullet has one friction coefficient per contact and no softness. Per contact
-//   point, every step:
-//     friction    = static friction while the tangential slip speed is below kStaticSlip,
+//   point, whenever the narrow phase makes or renews it (Bullet's contact-added callback, for
+//   which every body is flagged):
+//     friction    = static friction while the tangential slip speed is below kStaticSlip
+//                   (newton_solver.h),
 //                   else kinetic friction (both applied along two friction directions);
 //     restitution = elasticity (Bullet gives none below its 0.2 velocity threshold);
 //     ERP         = 0.3 - 0.28 * softness, CFM = 0.001 * softness (softness clamped to 0..1),
@@ -38,6 +40,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/newton/newton_solver.h"
 #include "platform/newton/newton_tree.h"
 
 namespace {
@@ -45,15 +48,12 @@ namespace {
 constexpr int kMaxGroups = 64;
 constexpr btScalar kMargin = 0.005f;
 constexpr btScalar kReportDistance = 0.005f;
-constexpr btScalar kStaticSlip = 0.1f;
-// Solver passes and steps per update, and how much of last step's contact impulses each step
-// starts from. A tower of 25 layers of 2 x 2 unit boxes slid 9 cm sideways in 10 s and still
-// moved at 0.2 m/s at two half steps of 40 passes with Bullet's default warm start (0.85); one
-// step of 80 passes starting from 95 % of the impulses keeps it within 2 cm and under 0.03 m/s
-// at a little less cost, and a tower of ten on a heavy moving sockle still rests (tests/unit/tower_rest_test.cpp, bench/physics_bench.cpp).
-constexpr int kSolverIterations = 80;
+// Solver passes and warm start: newton_solver.h. A tower of 25 layers of 2 x 2 unit boxes slid
+// 9 cm sideways in 10 s and still moved at 0.2 m/s at two half steps of 40 passes with Bullet's
+// default warm start (0.85); one step of more passes starting from the last impulses keeps it
+// and the other towers of bench/physics_bench.cpp at rest, and a tower of ten on a heavy moving
+// sockle still rests (tests/unit/tower_rest_test.cpp).
 constexpr int kInternalSteps = 1;
-constexpr btScalar kWarmStart = 0.95f;
 constexpr int kChamferSegments = 32;
 constexpr int kMaxCompoundParts = 4096;
 
@@ -179,12 +179,7 @@ struct NewtonWorld {
     dynamics.setGravity(btVector3(0, 0, 0));
     dynamics.setInternalTickCallback(PreTick, this, true);
     dynamics.setForceUpdateAllAabbs(false);
-    btContactSolverInfo& si = dynamics.getSolverInfo();
-    si.m_numIterations = kSolverIterations;
-    si.m_warmstartingFactor = kWarmStart;
-    si.m_splitImpulse = 1;
-    si.m_splitImpulsePenetrationThreshold = -0.02f;
-    si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
+    newton_solver::ConfigureSolver(dynamics.getSolverInfo());
   }
 
   bool ValidGroup(int id) const { return id >= 0 && id < groupCount; }
@@ -269,12 +264,7 @@ btVector3 VelocityAt(const btRigidBody* rb, const btVector3& p) {
 }
 
 void ApplyMaterial(btManifoldPoint& pt, const PairMaterial& pm, btScalar slip) {
-  pt.m_combinedFriction = slip < kStaticSlip ? pm.staticFriction : pm.kineticFriction;
-  pt.m_combinedRestitution = pm.elasticity;
-  const btScalar s = std::clamp(pm.softness, 0.0f, 1.0f);
-  pt.m_contactERP = 0.3f - 0.28f * s;
-  pt.m_contactCFM = 0.001f * s;
-  pt.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP | BT_CONTACT_FLAG_HAS_CONTACT_CFM;
+  newton_solver::ApplyContactMaterial(pt, pm.staticFriction, pm.kineticFriction, pm.elasticity, pm.softness, slip);
 }
 
 void PreTick(btDynamicsWorld* dw, btScalar) {
@@ -300,7 +290,7 @@ void PreTick(btDynamicsWorld* dw, btScalar) {
 
 void NewtonWorld::HandleContacts(btBroadphasePair& pair, btCollisionObject* oa, btCollisionObject* ob,
                                  const PairMaterial& pm) {
-  if (!pair.m_algorithm) return;
+  if (!pair.m_algorithm || !pm.HasCallback()) return;
   PairManifolds(pair, dispatcher, manifolds);
   auto* ra = static_cast<btRigidBody*>(oa);
   auto* rb = static_cast<btRigidBody*>(ob);
@@ -339,17 +329,6 @@ void NewtonWorld::HandleContacts(btBroadphasePair& pair, btCollisionObject* oa, 
     }
     if (pm.end) Guard([&] { pm.end(&material); });
   }
-
-  for (int m = 0; m < manifolds.size(); ++m) {
-    btPersistentManifold* mf = manifolds[m];
-    for (int i = 0; i < mf->getNumContacts(); ++i) {
-      btManifoldPoint& pt = mf->getContactPoint(i);
-      const btVector3 p = pt.getPositionWorldOnB();
-      btVector3 v = VelocityAt(ra, p) - VelocityAt(rb, p);
-      v -= pt.m_normalWorldOnB * v.dot(pt.m_normalWorldOnB);
-      ApplyMaterial(pt, pm, v.length());
-    }
-  }
 }
 
 void NewtonWorld::FreeBody(NewtonBody* b) {
@@ -372,20 +351,30 @@ void NewtonWorld::FreeCollision(NewtonCollision* c) {
 
 namespace {
 
-// Contacts with a tree get their normals corrected on the edges between its triangles, so a
-// body sliding or resting across an inner edge does not bump (Bullet calls this for bodies
-// flagged with CF_CUSTOM_MATERIAL_CALLBACK: the bodies made from trees).
-bool TreeContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
-                      const btCollisionObjectWrapper* w1, int part1, int index1) {
+// Bullet calls this for every contact point that its narrow phase adds or renews (every body is
+// flagged with CF_CUSTOM_MATERIAL_CALLBACK). Contacts with a tree first get their normals
+// corrected on the edges between its triangles, so a body sliding or resting across an inner
+// edge does not bump; then the point takes its group pair's material.
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                  const btCollisionObjectWrapper* w1, int part1, int index1) {
   btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
   btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+  const auto* ra = static_cast<const btRigidBody*>(w0->getCollisionObject());
+  const auto* rb = static_cast<const btRigidBody*>(w1->getCollisionObject());
+  NewtonBody* a = BodyOf(ra);
+  NewtonBody* b = BodyOf(rb);
+  if (!a || !b || !a->world) return false;
+  const btVector3 p = cp.getPositionWorldOnB();
+  btVector3 v = VelocityAt(ra, p) - VelocityAt(rb, p);
+  v -= cp.m_normalWorldOnB * v.dot(cp.m_normalWorldOnB);
+  ApplyMaterial(cp, a->world->Pair(a->group, b->group), v.length());
   return false;
 }
 
 }  // namespace
 
 NewtonWorld* NewtonCreate() {
-  gContactAddedCallback = TreeContactAdded;
+  gContactAddedCallback = ContactAdded;
   return new NewtonWorld();
 }
 
@@ -761,6 +750,13 @@ void NewtonReleaseCollision(const NewtonWorld* cw, const NewtonCollision* collis
 
 int NewtonWorldGetCollisionCount(const NewtonWorld* world) { return static_cast<int>(world->collisions.size()); }
 
+int NewtonWorldGetContactCount(const NewtonWorld* world) {
+  int n = 0;
+  for (int i = 0; i < world->dispatcher.getNumManifolds(); ++i)
+    n += world->dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+  return n;
+}
+
 // --------------------------------------------------------------------------------------- Bodies
 
 namespace {
@@ -793,8 +789,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* cw, const NewtonCollision* colli
   info.m_restitution = 0;
   b->rb = std::make_unique<btRigidBody>(info);
   b->rb->setUserPointer(b);
-  if (b->collision->kind == NewtonCollision::Tree)
-    b->rb->setCollisionFlags(b->rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  b->rb->setCollisionFlags(b->rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   b->index = w->bodies.size();
   w->bodies.push_back(b);
   AddToWorld(b);

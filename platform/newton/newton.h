@@ -119,6 +119,8 @@ NewtonCollision* NewtonCreateCompoundCollision(const NewtonWorld* world, int cou
 void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* collision);
 // Diagnostics: how many shapes the world holds (referenced by a caller, a body or a compound).
 int NewtonWorldGetCollisionCount(const NewtonWorld* world);
+// Diagnostics: the contact points the solver has now (the benchmark compares scenes with it).
+int NewtonWorldGetContactCount(const NewtonWorld* world);
 
 // Bodies. A new body is static (mass 0) at the identity matrix in group 0 with auto-freeze on;
 // nullptr when the shape is nullptr.

@@ -832,8 +832,9 @@ BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
 }
 
 void Sleep(DWORD ms) {
-  if (S().fakeClock) {
-    S().fakeClock->millis += ms;
+  if (auto* f = S().fakeClock) {
+    f->millis += ms;
+    f->counter += static_cast<std::int64_t>(ms) * f->frequency / 1000;
     return;
   }
   SDL_Delay(ms);

@@ -237,7 +237,8 @@ std::uint32_t Cp1252ToUnicode(unsigned char c);
 std::string Utf8FromCp1252(const char* cp1252);
 
 // A clock for tests: while set, GetTickCount/timeGetTime return millis and the performance
-// counter returns counter at frequency (frequency 0: no performance counter).
+// counter returns counter at frequency (frequency 0: no performance counter); Sleep advances
+// both by the time slept and returns at once.
 struct FakeClock {
   std::int64_t counter = 0;
   std::int64_t frequency = 0;

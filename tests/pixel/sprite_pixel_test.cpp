@@ -59,6 +59,41 @@ TEST_F(SpritePixelTest, ScaledSpritesCoverExactlyTheirRectanglesAndSourceRectang
   Finish();
 }
 
+// The device keeps a texture's pixels in OpenGL only: a later lock reads them back, and a write
+// into part of a level keeps the rest of it.
+TEST_F(SpritePixelTest, ALockAfterTheUploadReadsTheLevelBackAndAPartialWriteKeepsTheRest) {
+  TVXTexture& t = Keep(MakeTexture(16, 8, [](int x, int) {
+    return x < 8 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 255, 0, 255};
+  }));
+  ASSERT_NE(t.Texture, nullptr);
+  Frame([&] { e->Sprites->DrawScaled(10, 10, 64, 32, t, false, 0xFFFFFFFFu); });
+  EXPECT_TRUE(Near(Pixel(20, 20), kRed, 1, "left before"));
+  Finish();
+
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(t.Texture->GetLevelDesc(0, &desc), D3D_OK);
+  ASSERT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(desc.Size, 16u * 8u * 4u);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(t.Texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const auto* row = static_cast<const std::uint32_t*>(lr.pBits) + 3 * lr.Pitch / 4;
+  EXPECT_EQ(row[2], 0xFFFF0000u);
+  EXPECT_EQ(row[12], 0xFF00FF00u);
+  ASSERT_EQ(t.Texture->UnlockRect(0), D3D_OK);
+
+  // The right half's top rows turn blue.
+  const RECT part{8, 0, 16, 4};
+  ASSERT_EQ(t.Texture->LockRect(0, &lr, &part, 0), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) static_cast<std::uint32_t*>(lr.pBits)[y * lr.Pitch / 4 + x] = 0xFF0000FFu;
+  ASSERT_EQ(t.Texture->UnlockRect(0), D3D_OK);
+  Frame([&] { e->Sprites->DrawScaled(10, 10, 64, 32, t, false, 0xFFFFFFFFu); });
+  EXPECT_TRUE(Near(Pixel(20, 20), kRed, 1, "left after"));
+  EXPECT_TRUE(Near(Pixel(60, 14), kBlue, 1, "written part"));
+  EXPECT_TRUE(Near(Pixel(60, 36), kGreen, 1, "right half below it"));
+  Finish();
+}
+
 TEST_F(SpritePixelTest, RotationByNinetyDegreesTurnsAboutTheCentre) {
   // Left half red, right half blue.
   TVXTexture& halves = Keep(MakeTexture(20, 20, [](int x, int) {

@@ -528,4 +528,28 @@ TEST_F(TimingTest, WaitFrameTimeEndsAfterThePreviousWaitEnded) {
   EXPECT_EQ(clock.counter, before + 41);
 }
 
+TEST_F(TimingTest, WaitFrameTimeSleepsAllButTheLastMillisecond) {
+  clock.frequency = 1000000;  // one tick a microsecond, 10 us between reads
+  clock.counter = 1000;
+  TVXEngine e;
+  clock.counterStep = 10;
+  struct Case {
+    std::int64_t late;  // microseconds of frame work since the previous wait ended
+    DWORD minSlept, maxSlept;
+  };
+  const Case cases[] = {{0, 13, 14}, {6300, 7, 8}, {13500, 0, 0}, {20000, 0, 0}};
+  for (const Case& c : cases) {
+    const std::int64_t from = e.WaitLast;
+    clock.counter += c.late;
+    const DWORD millis = clock.millis;
+    e.WaitFrameTime(0.015f);
+    const std::int64_t took = e.WaitLast - from;
+    EXPECT_GE(took, 15000) << "late " << c.late << ": never before the deadline";
+    EXPECT_LT(took, std::max<std::int64_t>(15000, c.late) + 20) << "late " << c.late;
+    EXPECT_GE(clock.millis - millis, c.minSlept) << "late " << c.late;
+    EXPECT_LE(clock.millis - millis, c.maxSlept) << "late " << c.late;
+    EXPECT_EQ(clock.counter - 10, e.WaitLast) << "it returns on the read that passed the deadline";
+  }
+}
+
 }  // namespace

@@ -54,6 +54,22 @@ T3DObject SharedCube() {
   return o;
 }
 
+// The same cube flat-shaded: every triangle has three corners of its own (36 vertices at the 8
+// positions), as the 3DS reader makes them for faces that share no smoothing group.
+T3DObject FlatCube() {
+  T3DObject shared = SharedCube(), o;
+  o.Name = "Flat";
+  o.ParentIndex = -1;
+  for (const T3DFace& f : shared.Faces) {
+    const std::uint32_t base = static_cast<std::uint32_t>(o.Vertices.size());
+    for (std::uint32_t c : f) o.Vertices.push_back(shared.Vertices[c]);
+    o.Faces.push_back({base, base + 1, base + 2});
+  }
+  o.VertexCount = static_cast<std::int32_t>(o.Vertices.size());
+  o.FaceCount = 12;
+  return o;
+}
+
 using Edge = std::pair<int, int>;  // corner indices, smaller first
 std::set<Edge> Undirected(const TShadowVolume& sv, int object) {
   std::set<Edge> s;
@@ -152,6 +168,55 @@ TEST_F(ShadowVolumeTest, CubeLitFromACornerHasASixEdgeOutlineAndMovesWithItsMatr
   sv.Build(light);
   EXPECT_EQ(sv.VertexCount, 36);
   EXPECT_EQ(sv.EdgeCounts[0], 6);
+}
+
+// A flat-shaded cube has the shared cube's outline: its corners are welded by position when the
+// volume is made, so the edges between its faces cancel.
+TEST_F(ShadowVolumeTest, FlatShadedCubeIsWeldedByPosition) {
+  auto corner = [](const D3DXVECTOR3& p) { return (p.x > 0 ? 1 : 0) | (p.y > 0 ? 2 : 0) | (p.z > 0 ? 4 : 0); };
+  struct Case {
+    const char* what;
+    D3DXVECTOR3 light;
+    std::set<Edge> outline;
+  };
+  const Case cases[] = {
+      {"side", {20, 0, 0}, {{1, 3}, {3, 7}, {5, 7}, {1, 5}}},
+      {"corner", {8, 6, 4}, {{1, 3}, {2, 3}, {2, 6}, {4, 6}, {4, 5}, {1, 5}}},
+  };
+  for (bool flat : {false, true}) {
+    delete model;
+    Load({flat ? FlatCube() : SharedCube()});
+    D3DXMATRIX id;
+    D3DXMatrixIdentity(&id);
+    Place(id);
+    ASSERT_EQ(model->Objects[0]->Vertices.size(), flat ? 36u : 8u);
+    TShadowVolume sv(model, 1);
+    for (const Case& c : cases) {
+      sv.Build(c.light);
+      std::set<Edge> outline;
+      const auto& v = model->Objects[0]->Vertices;
+      for (int k = 0; k < sv.EdgeCounts[0]; ++k) {
+        int a = corner(v[sv.EdgeLists[0][2 * k]].Position), b = corner(v[sv.EdgeLists[0][2 * k + 1]].Position);
+        outline.insert({std::min(a, b), std::max(a, b)});
+      }
+      EXPECT_EQ(sv.EdgeCounts[0], static_cast<int>(c.outline.size())) << c.what << (flat ? " flat" : " shared");
+      EXPECT_EQ(outline, c.outline) << c.what << (flat ? " flat" : " shared");
+      EXPECT_EQ(sv.VertexCount, 6 * static_cast<int>(c.outline.size())) << c.what;
+    }
+  }
+
+  // The variable comes to hold another model: the next build welds that one.
+  TVXModel* var = model;
+  TShadowVolume sv(var, 1);
+  TVXModel* other = new TVXModel();
+  ASSERT_EQ(other->Build(ModelOf({SharedCube()}), false), S_OK);
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  other->SetMatrix(id);
+  var = other;
+  sv.Build({20, 0, 0});
+  EXPECT_EQ(Undirected(sv, 0), (std::set<Edge>{{1, 3}, {3, 7}, {5, 7}, {1, 5}}));
+  delete other;
 }
 
 TEST_F(ShadowVolumeTest, LoneTrianglesAndQuadsAndEdgeOnFaces) {

@@ -1,0 +1,40 @@
+// How the rigid-body layer sets up Bullet's solver and its contact points. Only newton.cpp and the
+// physics benchmark include it: the benchmark builds its bare Bullet scene with the same.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+namespace newton_solver {
+
+// Solver passes per step and how much of the last step's contact impulses a step starts from.
+// `physics_bench --sweep` steps four towers for 10 s at 40 to 100 passes and warm starts of 0.85
+// to 1: at 40 and 60 passes at least one tower still moves faster than 0.05 m/s in its last
+// second (the strictest speed limit of a level); at 80 passes with the full impulses every tower
+// rests (under 0.025 m/s, under 3 cm of drift) at the cost of 80 passes with 95 %.
+inline constexpr int kPasses = 80;
+inline constexpr btScalar kWarmStart = 1.0f;
+// Below this tangential slip speed a contact takes the static friction, else the kinetic one.
+inline constexpr btScalar kStaticSlip = 0.1f;
+
+inline void ConfigureSolver(btContactSolverInfo& si, int passes = kPasses, btScalar warmStart = kWarmStart) {
+  si.m_numIterations = passes;
+  si.m_warmstartingFactor = warmStart;
+  si.m_splitImpulse = 1;
+  si.m_splitImpulsePenetrationThreshold = -0.02f;
+  si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
+}
+
+// A contact point's material: friction by slip, restitution from the elasticity, and the
+// softness (clamped to 0..1) as contact ERP 0.3 - 0.28 s and CFM 0.001 s.
+inline void ApplyContactMaterial(btManifoldPoint& pt, btScalar staticFriction, btScalar kineticFriction,
+                                 btScalar elasticity, btScalar softness, btScalar slip) {
+  pt.m_combinedFriction = slip < kStaticSlip ? staticFriction : kineticFriction;
+  pt.m_combinedRestitution = elasticity;
+  const btScalar s = std::clamp(softness, btScalar(0), btScalar(1));
+  pt.m_contactERP = 0.3f - 0.28f * s;
+  pt.m_contactCFM = 0.001f * s;
+  pt.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP | BT_CONTACT_FLAG_HAS_CONTACT_CFM;
+}
+
+}  // namespace newton_solver
