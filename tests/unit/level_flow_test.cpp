@@ -259,7 +259,7 @@ TEST_F(LevelFlow, AGameRunsThroughTheLevelsetWithAFailureAndARestart) {
       ASSERT_EQ(GameState, GS_BIG_HINT);
       Frame();
       EXPECT_EQ(GameState, GS_BIG_HINT);
-      EXPECT_EQ(MenuLines[1].Text, "EVERY STEP ENDS IN ITS OWN WAY:");
+      EXPECT_EQ(MenuLines[1].Text, "EACH STEP ENDS ITS OWN WAY:");
       PressButton(0, true);
       Frame();
       PressButton(0, false);

@@ -29,13 +29,13 @@ TBytes PagePicture(int stones, int r, int g, int b) {
 }  // namespace
 
 void WriteBigHints(TDataWriter& w) {
-  w.WriteLines("INFOS\\BIGHINTS\\1.TXT", {"EVERY STEP ENDS IN ITS OWN WAY:", "READ, PRESS A KEY, TURN OR DROP.",
-                                           "THE LINES AT THE TOP SAY HOW.", "CLICK TO START.",
-                                           "JEDER SCHRITT ENDET ANDERS:", "LESEN, TASTE, DREHEN ODER FALLEN.",
+  w.WriteLines("INFOS\\BIGHINTS\\1.TXT", {"EACH STEP ENDS ITS OWN WAY:", "READ, KEYS, TURN OR DROP.",
+                                           "THE TOP LINES SAY HOW.", "CLICK TO START.",
+                                           "JEDER SCHRITT ENDET ANDERS:", "LESEN, TASTE, DREHEN, FALLEN.",
                                            "DIE ZEILEN OBEN SAGEN WIE.", "KLICKEN ZUM STARTEN."});
   w.WriteAsset("INFOS\\BIGHINTS\\1.H4G", PagePicture(3, 120, 160, 230));
   w.WriteAsset("INFOS\\BIGHINTS\\1-1.H4G", PagePicture(3, 230, 200, 120));
-  w.WriteLines("LEVELS\\FORMS\\BIGHINTS\\1.TXT", {"FILL THE OUTLINE.", "EVERY STONE MUST LIE INSIDE IT.",
+  w.WriteLines("LEVELS\\FORMS\\BIGHINTS\\1.TXT", {"FILL THE OUTLINE.", "ALL STONES MUST LIE IN IT.",
                                                   "THE GHOST SHOWS ONE WAY.", "CLICK TO START."});
   w.WriteAsset("LEVELS\\FORMS\\BIGHINTS\\1.H4G", PagePicture(2, 150, 220, 150));
 }

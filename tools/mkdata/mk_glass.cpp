@@ -27,24 +27,25 @@ std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles() 
   using namespace level_label;
   // The glass level: stones refract the ground, the mill, the sockle and the sky behind them.
   TLevelPatch glass = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  glass.Set(Title, 1, "Glass").Set(Title, 2, "Glas");
+  glass.Set(Title, 1, Capitals("Glass")).Set(Title, 2, Capitals("Glas"));
   glass.Set(Theme, 2, "MILL");
   glass.List(kEventsLabel, {"100;0;20;10;True;"});
   glass.Set(kLightLabel, 6, "60").Set(kLightLabel, 7, "0.04").Set(kLightLabel, 8, "1111");
-  glass.Set(StartMessages, 2, "Stones of glass.;;;0").Set(StartMessages, 3, "Steine aus Glas.;;;0");
-  // The comic level: outlines around everything; its record tower stands eight units to the right.
+  glass.Set(StartMessages, 2, Capitals("Stones of glass.;;;0")).Set(StartMessages, 3, Capitals("Steine aus Glas.;;;0"));
+  // The comic level: outlines around everything; its record tower stands eight units to the right
+  // (the other levels put theirs on the left, away from the mill).
   TLevelPatch comic = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  comic.Set(Title, 1, "Comic").Set(Title, 2, "Comic");
+  comic.Set(Title, 1, Capitals("Comic")).Set(Title, 2, Capitals("Comic"));
   comic.Set(kComixLabel, 1, "True");
   comic.Set(Required, 1, "8");
-  comic.Set(StartMessages, 2, "Lines around it all.;;;0").Set(StartMessages, 3, "Linien um alles.;;;0");
+  comic.Set(StartMessages, 2, Capitals("Lines around it all.;;;0")).Set(StartMessages, 3, Capitals("Linien um alles.;;;0"));
   return {{"LEVELS\\STANDARD\\5.LVL", glass.Lines}, {"LEVELS\\STANDARD\\6.LVL", comic.Lines}};
 }
 
 std::vector<std::string> SampleRecordGhost() {
   // Height, stone count, score, holder, the kinds, each stone's matrix and the sockle's (16 values
   // each, x and z relative to the sockle): box, bar, box on the sockle's top (y = 0).
-  std::vector<std::string> lines{"2.98", "3", "150", "Ghost", "3", "1", "2", "1"};
+  std::vector<std::string> lines{"2.98", "3", "150", "GHOST", "3", "1", "2", "1"};
   AddTranslation(0, 0.5f, 0, lines);
   AddTranslation(0, 1.5f, 0, lines);
   AddTranslation(0.5f, 2.5f, 0, lines);

@@ -39,6 +39,13 @@ double Cloud(double x, double y) {
 
 }  // namespace
 
+TPixel GoalMarkerPicture(double x, double y) {
+  const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
+  if (edge < 0.04) return {255, 255, 255, 90};  // the gap between two segments
+  if (edge < 0.16) return {200, 200, 200, 255};  // the rim
+  return {255, 255, 255, 255};
+}
+
 TPixel Blend(const TPixel& p, const TPixel& q, double t) {
   t = std::clamp(t, 0.0, 1.0);
   return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
@@ -161,22 +168,13 @@ void WritePictures(TDataWriter& w) {
     return std::fmod(x * 8 + y * 2, 2.0) < 1 ? TPixel{200, 120, 60} : TPixel{230, 170, 90};
   }));
 
-  // Goal markers: a translucent bar with an arrow, green for the minimum, red for the maximum;
-  // the upside-down ones point the other way.
-  auto marker = [](TPixel c, bool down) {
-    return [c, down](double x, double y) {
-      double yy = down ? 1 - y : y;
-      bool arrow = std::abs(x - 0.5) < (0.5 - yy) * 0.25 && yy < 0.5;
-      bool bar = yy > 0.55 && yy < 0.8;
-      TPixel p = c;
-      p.a = arrow || bar ? 230 : 0;
-      return p;
-    };
-  };
-  w.WriteAsset("TEXTURES\\Min.H4P", Picture(64, 32, true, marker({60, 220, 80}, false)));
-  w.WriteAsset("TEXTURES\\Max.H4P", Picture(64, 32, true, marker({230, 60, 50}, false)));
-  w.WriteAsset("TEXTURES\\MinS.H4P", Picture(64, 32, true, marker({60, 220, 80}, true)));
-  w.WriteAsset("TEXTURES\\MaxS.H4P", Picture(64, 32, true, marker({230, 60, 50}, true)));
+  // Goal markers: the game tints them with the goal's colour (green minimum, red maximum) at
+  // alpha 180, so the texture is nearly white and opaque: a light bar, one segment per unit of
+  // length with a thin gap and a darker rim, so that the line reads as a measure.
+  w.WriteAsset("TEXTURES\\Min.H4P", Picture(64, 32, true, GoalMarkerPicture));
+  w.WriteAsset("TEXTURES\\Max.H4P", Picture(64, 32, true, GoalMarkerPicture));
+  w.WriteAsset("TEXTURES\\MinS.H4P", Picture(64, 32, true, GoalMarkerPicture));
+  w.WriteAsset("TEXTURES\\MaxS.H4P", Picture(64, 32, true, GoalMarkerPicture));
 
   // The distortion offsets: slow waves in red and green around the middle value.
   w.WriteAsset("TEXTURES\\DISORT.H4G", Picture(128, 128, false, [](double x, double y) {

@@ -35,8 +35,8 @@ void WriteTutorials(TDataWriter& w) {
   using namespace level_label;
   const std::vector<std::string> en = {
       "Welcome to the tutorial!;Read the lines at the top.;;0",
-      "Hold TAB;to swap the stone with the next one.;;0",
-      "Turn the stone with the mouse buttons;until it lies at a slant.;;0",
+      "Hold TAB to swap;the stone with the next one.;;0",
+      "Turn the stone with;the mouse buttons;until it lies at a slant.;0",
       "Move the stone with the mouse;and let it go with Space.;;0",
       "Let the next stone;touch the tower.;;0",
       "Drop one more stone.;;;0",
@@ -45,7 +45,7 @@ void WriteTutorials(TDataWriter& w) {
   };
   const std::vector<std::string> de = {
       "Willkommen zum Tutorial!;Lies die Zeilen oben.;;0",
-      "Halte TAB,;um den Stein mit dem n\xE4" "chsten zu tauschen.;;0",
+      "Halte TAB, um den Stein;mit dem n\xE4" "chsten;zu tauschen.;0",
       "Drehe den Stein mit den Maustasten,;bis er schr\xE4g liegt.;;0",
       "Bewege den Stein mit der Maus;und lass ihn mit der Leertaste los.;;0",
       "Lass den n\xE4" "chsten Stein;den Turm ber\xFChren.;;0",
@@ -64,7 +64,9 @@ void WriteTutorials(TDataWriter& w) {
       .Set(Exchange, 1, "True")
       .Set(Required, 5, "5")
       .Set(Options, 6, "1")   // the common big hint page 1
-      .Set(Options, 7, "-3")  // after a failure the tutorial resumes at the touch step
+      // The file holds the resume step negated: the tutorial starts at step 0, and after a failure
+      // it resumes at step 3, the lesson on moving and dropping.
+      .Set(Options, 7, "3")
       .Set(Sockle, 2, "1")    // a level below 0 names its preview picture: the set's first
       .List(StoneList, {"1", "1", "2", "1"})
       .List(StartMessages, Capitals(messages));
