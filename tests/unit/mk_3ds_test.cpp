@@ -115,8 +115,8 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
       {"prism", SampleStone(5), prism, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {"sockle", SampleSockle(), 36, {-3, -2, -1.5f}, {3, 0, 1.5f}},  // as COLS\\SOCKLE\\DEFAULT.COL
       // the height line spans the play area, the side posts reach from above the held stone down
-      {"top goal", SampleGoalMarker('T'), 28 * 0.09, {-14, -0.15f, -0.15f}, {14, 0.15f, 0.15f}},
-      {"side goal", SampleGoalMarker('L'), 6 * 0.09, {-0.15f, -5, -0.15f}, {0.15f, 1, 0.15f}},
+      {"top goal", SampleGoalMarker('T'), 28 * 0.25, {-14, -0.25f, -0.25f}, {14, 0.25f, 0.25f}},
+      {"side goal", SampleGoalMarker('L'), 6 * 0.25, {-0.25f, -5, -0.25f}, {0.25f, 1, 0.25f}},
       {"silhouette cell", SampleSilhouetteCell(), 0.05, {-0.5f, -0.5f, -0.025f}, {0.5f, 0.5f, 0.025f}},
   };
   for (const Case& c : cases) {

@@ -167,6 +167,10 @@ TEST_F(SampleTexts, LevelMessagesFitTheirFrameAndBigHintLinesTheirPicture) {
               ++messages;
               EXPECT_TRUE(Drawable(MenuLines[6 + k].Text)) << "kind " << int(kind) << " message " << i;
               EXPECT_TRUE(Within(MenuLines[6 + k], left, right)) << "kind " << int(kind) << " message " << i;
+              const int top = PanelLayout.BoxY[m], bottom = top + PanelLayout.BoxBottom[m] - PanelLayout.BoxTop[m];
+              EXPECT_TRUE(MenuLines[6 + k].Y >= top + kMargin && MenuLines[6 + k].Y + MenuLines[6 + k].Height <= bottom - kMargin)
+                  << "\"" << MenuLines[6 + k].Text << "\" rows " << MenuLines[6 + k].Y << " .. "
+                  << MenuLines[6 + k].Y + MenuLines[6 + k].Height << ", outside " << top << " .. " << bottom;
             }
           }
         Tutorial.Active = false;

@@ -104,7 +104,7 @@ T3DSWriter SampleSockle();          // box 6 wide (x), 1 high (y -1..0), 4 deep 
 T3DSWriter SampleGround();          // plane 100 x 100 at y = -3
 // The goal markers: 'T' the height line across the play area, 'L' / 'R' the side posts, which the
 // game moves to the held stone's height (their top a unit above it).
-constexpr float kSampleGoalMarkerThickness = 0.3f;
+constexpr float kSampleGoalMarkerThickness = 0.5f;
 constexpr float kSampleGoalLineHalfLength = 14.0f;
 constexpr float kSampleGoalPostBottom = -5.0f, kSampleGoalPostTop = 1.0f;
 T3DSWriter SampleGoalMarker(char Which);

@@ -13,6 +13,8 @@ namespace {
 const char* const kLightLabel = "Light position, turn speed, sphere map, distortion depth, strength, parts";
 const char* const kComixLabel = "Comix";
 const char* const kEventsLabel = "Add-on events";
+const char* const kKindColoursLabel = "Kind colours";
+const char* const kStoneTextureLabel = "Model texture, colour, options, stone texture";
 
 // An unturned matrix at (x, y, z), its 16 values row by row.
 void AddTranslation(float x, float y, float z, std::vector<std::string>& lines) {
@@ -31,6 +33,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles() 
   glass.Set(Theme, 2, "MILL");
   glass.List(kEventsLabel, {"100;0;20;10;True;"});
   glass.Set(kLightLabel, 6, "60").Set(kLightLabel, 7, "0.04").Set(kLightLabel, 8, "1111");
+  // Clear stones, lightly tinted, on the glass texture.
+  glass.Set(kKindColoursLabel, 1, "190").Set(kKindColoursLabel, 2, "220").Set(kKindColoursLabel, 3, "255");
+  glass.Set(kKindColoursLabel, 4, "215").Set(kKindColoursLabel, 5, "255").Set(kKindColoursLabel, 6, "225");
+  glass.Set(kStoneTextureLabel, 9, "GLASS");
   glass.Set(StartMessages, 2, Capitals("Stones of glass.;;;0")).Set(StartMessages, 3, Capitals("Steine aus Glas.;;;0"));
   // The comic level: outlines around everything; its record tower stands eight units to the right
   // (the other levels put theirs on the left, away from the mill).

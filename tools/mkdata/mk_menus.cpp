@@ -172,7 +172,8 @@ std::vector<std::string> ManualEnglish() {
       "C2 FEWER STONES GIVE MORE POINTS.", "-5 ", "-5 ", "-3 PAGE 3 OF 4",
       // page 4
       "-1 KEYS", "-5 ", "C4 SPACE  - DROP THE STONE", "C4 TAB    - EXCHANGE THE STONE", "C4 R      - RESTART THE LEVEL",
-      "C4 ESCAPE - BACK TO THE MENU", "C4 F3     - THE RECORD FIREWORK", "-5 ", "-5 ", "-2 GOOD LUCK!", "-5 ", "-5 ",
+      "C4 ESCAPE - BACK TO THE MENU", "C4 F3     - THE RECORD FIREWORK",
+      "C4 UP / DOWN - ZOOM IN / OUT", "-5 ", "-2 GOOD LUCK!", "-5 ", "-5 ",
       "-3 PAGE 4 OF 4",
   });
 }
@@ -194,7 +195,8 @@ std::vector<std::string> ManualGerman() {
       "-3 SEITE 3 VON 4",
       // page 4
       "-1 TASTEN", "-5 ", "C4 LEERTASTE - STEIN FALLEN LASSEN", "C4 TAB       - STEIN TAUSCHEN", "C4 R         - LEVEL NEU STARTEN",
-      "C4 ESCAPE    - ZUR\xDC" "CK ZUM MEN\xDC", "C4 F3        - DAS REKORDFEUERWERK", "-5 ", "-5 ", "-2 VIEL GL\xDC" "CK!", "-5 ",
+      "C4 ESCAPE    - ZUR\xDC" "CK ZUM MEN\xDC", "C4 F3        - DAS REKORDFEUERWERK",
+      "C4 PFEIL HOCH / RUNTER - ZOOMEN", "-5 ", "-2 VIEL GL\xDC" "CK!", "-5 ",
       "-5 ", "-3 SEITE 4 VON 4",
   });
 }

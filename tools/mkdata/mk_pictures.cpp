@@ -40,10 +40,10 @@ double Cloud(double x, double y) {
 }  // namespace
 
 TPixel GoalMarkerPicture(double x, double y) {
+  // One square of the marker: white under the goal's colour, with a dark edge that outlines the
+  // marker along its length and ticks it off across, so it reads on light and dark grounds.
   const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
-  if (edge < 0.04) return {255, 255, 255, 90};  // the gap between two segments
-  if (edge < 0.16) return {200, 200, 200, 255};  // the rim
-  return {255, 255, 255, 255};
+  return edge < 0.12 ? TPixel{30, 30, 30, 255} : TPixel{255, 255, 255, 255};
 }
 
 TPixel Blend(const TPixel& p, const TPixel& q, double t) {
@@ -113,6 +113,14 @@ void WritePictures(TDataWriter& w) {
   };
   w.WriteAsset("TEXTURES\\STONES\\NEUTRAL.H4G", Picture(64, 64, false, tile({225, 205, 170})));
   w.WriteAsset("TEXTURES\\STONES\\DEFAULT.H4G", Picture(64, 64, false, tile({245, 245, 245})));
+  // Glass: clear and nearly white (the glass look multiplies it with what lies behind the
+  // stone), a light rim along the edges and a diagonal sheen.
+  w.WriteAsset("TEXTURES\\STONES\\GLASS.H4G", Picture(64, 64, false, [](double x, double y) {
+    const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
+    const double sheen = std::exp(-std::pow((x + y - 0.8) / 0.12, 2));
+    TPixel c = Blend({225, 240, 255}, {255, 255, 255}, sheen);
+    return edge < 0.08 ? TPixel{255, 255, 255} : c;
+  }));
   w.WriteAsset("TEXTURES\\STONES\\SPHERE.H4G", Picture(128, 128, false, [](double x, double y) {
     double d = std::hypot(x - 0.35, y - 0.3);
     return Blend({255, 255, 255}, {40, 60, 110}, d * 1.6);
@@ -169,8 +177,7 @@ void WritePictures(TDataWriter& w) {
   }));
 
   // Goal markers: the game tints them with the goal's colour (green minimum, red maximum) at
-  // alpha 180, so the texture is nearly white and opaque: a light bar, one segment per unit of
-  // length with a thin gap and a darker rim, so that the line reads as a measure.
+  // alpha 180, so the texture is white and opaque with a dark outline.
   w.WriteAsset("TEXTURES\\Min.H4P", Picture(64, 32, true, GoalMarkerPicture));
   w.WriteAsset("TEXTURES\\Max.H4P", Picture(64, 32, true, GoalMarkerPicture));
   w.WriteAsset("TEXTURES\\MinS.H4P", Picture(64, 32, true, GoalMarkerPicture));

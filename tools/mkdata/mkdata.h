@@ -71,7 +71,7 @@ TPixel Blend(const TPixel& p, const TPixel& q, double t);
 TPixel Shade(const TPixel& p, double k);
 // A PNG of w x h pixels, each from f(x, y) at the pixel centre in pixels (x + 0.5, y + 0.5).
 TBytes DrawPicture(int w, int h, bool alpha, const std::function<TPixel(double, double)>& f);
-// The goal marker texture at (x, y) in 0..1: nearly white and opaque (the game tints it).
+// The goal marker texture at (x, y) in 0..1: white and opaque, outlined (the game tints it).
 TPixel GoalMarkerPicture(double x, double y);
 // The rest of the sample theme (stone mesh variants, comix meshes, plain sky, panel) and the
 // partial theme DUNE with its level-set sounds.
