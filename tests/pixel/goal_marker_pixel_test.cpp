@@ -163,11 +163,11 @@ TEST_P(GoalMarkerPixels, EveryGoalShowsInTheFirstPlayingFrame) {
 }
 
 // The levels whose first playing frame has a goal: the tutorial level 0 (its first step asks
-// for a height), the plain levels of the first set, and the levels of the partial theme.
+// for a height), the plain levels of the first set, and the levels on the partial theme.
 INSTANTIATE_TEST_SUITE_P(SampleLevels, GoalMarkerPixels,
                          ::testing::Values(TGoalLevel{"STANDARD", 0}, TGoalLevel{"STANDARD", 1}, TGoalLevel{"STANDARD", 2},
                                            TGoalLevel{"STANDARD", 3}, TGoalLevel{"STANDARD", 5}, TGoalLevel{"STANDARD", 6},
-                                           TGoalLevel{"DUNE", 1}, TGoalLevel{"DUNE", 2}),
+                                           TGoalLevel{"WASTELAND", 1}, TGoalLevel{"WASTELAND", 2}),
                          [](const ::testing::TestParamInfo<TGoalLevel>& p) {
                            return std::string(p.param.Set) + "_" + std::to_string(p.param.Number);
                          });

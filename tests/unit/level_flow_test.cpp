@@ -75,7 +75,7 @@ class LevelFlow : public EngineTest {
     Language = 0;
     Sets.Add("RUN");
     Sets.Add("STANDARD");
-    Sets.Add("FORMS");
+    Sets.Add("TOWERFORMS");
     Levelsets = &Sets;
     LevelParams = TLevelParams{};
     Tutorial = TTutorialState{};
@@ -376,19 +376,19 @@ TEST_F(LevelFlow, TabNeverMakesAHeldBodyAfterAFailureNorOutsidePlay) {
 }
 
 TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
-  // FORMS has its own page 1 in English only, with one picture: a German player reads it.
+  // TOWERFORMS has its own page 1 in English only, with one picture: a German player reads it.
   Language = 1;
   std::vector<std::string> read;
   SetFileObserver([&](TFileQuery q, const std::string& p) {
     if (q == TFileQuery::Read && p.find("BIGHINTS") != std::string::npos) read.push_back(p);
   });
-  StartAt("FORMS", 1);
+  StartAt("TOWERFORMS", 1);
   EXPECT_EQ(GameState, GS_BIG_HINT);
   Frame();
   Frame();
   EXPECT_EQ(MenuLines[1].Text, "FILL THE OUTLINE.");
   EXPECT_EQ(MenuLineCount, 4);
-  EXPECT_EQ(read, (std::vector<std::string>{"LEVELS\\FORMS\\BIGHINTS\\1.TXT", "LEVELS\\FORMS\\BIGHINTS\\1.H4G"}));
+  EXPECT_EQ(read, (std::vector<std::string>{"LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT", "LEVELS\\TOWERFORMS\\BIGHINTS\\1.H4G"}));
   PressButton(1, true);
   Frame();
   PressButton(1, false);
@@ -429,12 +429,12 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
       // Speed limit 0.05, between the height marks and inside the side marks.
       {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
-      {"DUNE", 1, {{1, 0, 0.5f}}},
-      {"DUNE", 2, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
-      {"FORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
-      {"FORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
+      {"WASTELAND", 1, {{1, 0, 0.5f}}},
+      {"WASTELAND", 2, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"TOWERFORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
+      {"TOWERFORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
   };
-  Sets.Add("DUNE");
+  Sets.Add("WASTELAND");
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.set << " " << c.level);
     StartAt(c.set, c.level);
@@ -482,7 +482,7 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
 // model tower (a template shown as a ghost, or the record tower a record will leave) stands on
 // its own sockle clear of the real one and inside the view of the level's first playing frame.
 TEST_F(LevelFlow, EverySampleLevelStartsItsTutorialAtTheFirstStepAndShowsItsModelTowerBesideTheRealOne) {
-  Sets.Add("DUNE");
+  Sets.Add("WASTELAND");
   const float clear = kSampleSockleWidth + 1;  // the two sockles' centres, a unit of ground between them
   int tutorials = 0, ghosts = 0;
   for (int s = 0; s < Sets.Count(); ++s) {

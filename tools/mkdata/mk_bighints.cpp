@@ -1,5 +1,5 @@
 // Big hint pages: the common page 1 in both languages with a picture for each, and the levelset
-// FORMS's own page 1 in English only with one picture (German players see its English text and
+// TOWERFORMS's own page 1 in English only with one picture (German players see its English text and
 // picture: the fall-backs).
 #include <string>
 #include <vector>
@@ -41,7 +41,7 @@ void WriteBigHints(TDataWriter& w) {
                                            "DIE ZEILEN OBEN SAGEN WIE.", "KLICKEN ZUM STARTEN."});
   w.WriteAsset("INFOS\\BIGHINTS\\1.H4G", PagePicture(3, 120, 160, 230));
   w.WriteAsset("INFOS\\BIGHINTS\\1-1.H4G", PagePicture(3, 230, 200, 120));
-  w.WriteLines("LEVELS\\FORMS\\BIGHINTS\\1.TXT", {"FILL THE OUTLINE.", "ALL STONES MUST LIE IN IT.",
+  w.WriteLines("LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT", {"FILL THE OUTLINE.", "ALL STONES MUST LIE IN IT.",
                                                   "THE GHOST SHOWS ONE WAY.", "CLICK TO START."});
-  w.WriteAsset("LEVELS\\FORMS\\BIGHINTS\\1.H4G", PagePicture(2, 150, 220, 150));
+  w.WriteAsset("LEVELS\\TOWERFORMS\\BIGHINTS\\1.H4G", PagePicture(2, 150, 220, 150));
 }

@@ -351,9 +351,9 @@ std::vector<TSampleLevel> SampleLevels() {
   l4.SolvedDe = "Die Treppe hinauf!;;;0";
   levels.push_back(l4);
 
-  // The levels of the partial theme DUNE: most of its files are missing and fall back. The
+  // The levels of the set WASTELAND on the partial theme DUNE: most of its files are missing and fall back. The
   // first is the easiest of all: one box on the sockle.
-  TSampleLevel oasis{"DUNE", 1, "Oasis", "Oase", {kBox, kBar}};
+  TSampleLevel oasis{"WASTELAND", 1, "Oasis", "Oase", {kBox, kBar}};
   oasis.MinHeight = "1";
   oasis.RequiredStones = 1;
   oasis.Stones = {1};
@@ -364,7 +364,7 @@ std::vector<TSampleLevel> SampleLevels() {
   oasis.SolvedDe = "Endlich Wasser!;;;0";
   levels.push_back(oasis);
 
-  TSampleLevel dune{"DUNE", 2, "Dunes", "D\xFCnen", {kBox, kBar}};
+  TSampleLevel dune{"WASTELAND", 2, "Dunes", "D\xFCnen", {kBox, kBar}};
   dune.MinHeight = "3";
   dune.StoneLimit = 12;
   dune.RequiredStones = 3;

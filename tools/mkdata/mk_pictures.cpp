@@ -200,10 +200,15 @@ void WritePictures(TDataWriter& w) {
   }
   w.WriteLines("SPLASH.TXT", {"3", "2", "2", "FALSE"});
 
-  // The level-set-solved screen's background of a set without its own: gold rays on dusk blue.
+  // The level-set-solved screen's background of a set without its own: gold rays on dusk blue,
+  // centred where the screen centres its lines (80 of 800 design pixels right of the middle).
   w.WriteAsset("GRAPHICS\\CONGR.H4G", Picture(512, 384, false, [](double x, double y) {
-    double ray = 0.5 + 0.5 * std::sin(std::atan2(y - 1.1, x - 0.5) * 24);
+    const double centre = 0.6;
+    double ray = 0.5 + 0.5 * std::sin(std::atan2(y - 1.1, x - centre) * 24);
     TPixel c = Blend({25, 35, 80}, {40, 90, 130}, y);
-    return Blend(c, {230, 180, 60}, 0.35 * ray * (1 - y));
+    c = Blend(c, {230, 180, 60}, 0.35 * ray * (1 - y));
+    // a calm glow under the lines
+    const double glow = std::exp(-std::pow((x - centre) / 0.3, 2)) * std::exp(-std::pow((y - 0.35) / 0.2, 2));
+    return Blend(c, {20, 25, 50}, 0.55 * glow);
   }));
 }

@@ -98,7 +98,7 @@ std::vector<std::string> PanelLayoutLines();
 void WriteHudFiles(TDataWriter& w);       // TEXTURES\ZEPO.CFG
 // The tutorial levels of LEVELS\STANDARD (numbers below 1) and their scripts.
 void WriteTutorials(TDataWriter& w);
-// StSil.txt, and the levelset FORMS: a silhouette level with its template, a model-tower level.
+// StSil.txt, and the levelset TOWERFORMS: a silhouette level with its template, a model-tower level.
 std::vector<std::string> SilhouetteCellLines();
 // The step lines of the tutorial of level -1.
 std::vector<std::string> TutorialScript();
