@@ -98,7 +98,7 @@ TEST_F(SampleTexts, MenuInfoAndHelpLinesFitTheWindowInBothLanguages) {
     // Every music name on the setup screen, stepped through as the player clicks.
     Build(MENU_SETUP);
     SettleMenu();
-    for (int i = 0; i <= MusicCount; ++i) {
+    for (int i = 0; i < MusicCount + 2; ++i) {  // off, random and each name, round once
       ClickLine(7);
       CheckScreen("setup with music " + std::to_string(MusicChoice));
     }

@@ -237,8 +237,10 @@ void WriteMenuData(TDataWriter& w) {
   w.WriteAsset("GRAPHICS\\M-1.H4G", MenuBackground({20, 30, 70}, {70, 40, 90}, gold, 40));
   w.WriteAsset("GRAPHICS\\M-4.H4G", MenuBackground({15, 50, 60}, {20, 90, 80}, teal, 560));
   const TPixel english{40, 60, 160}, german{200, 40, 40};
-  w.WriteAsset("GRAPHICS\\M-0-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 40, &english));
-  w.WriteAsset("GRAPHICS\\M-1-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 40, &german));
+  // The setup centres its lines: its band lies under the middle.
+  const TBand middle{130, 670};
+  w.WriteAsset("GRAPHICS\\M-0-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 20, &english, middle));
+  w.WriteAsset("GRAPHICS\\M-1-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 20, &german, middle));
   w.WriteAsset("GRAPHICS\\LANGUAGE.H4G", MenuBackground({10, 10, 30}, {40, 60, 90}, teal, 300));
   // The level-set-solved screen centres its lines 80 design pixels right of the middle: its band
   // and its rays are centred there, the tower stands left of them.
