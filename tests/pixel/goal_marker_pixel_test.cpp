@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "engine/u_Encrypt.h"
@@ -29,6 +30,7 @@ struct TGoalLevel {
   const char* Set;
   int Number;
 };
+void PrintTo(const TGoalLevel& l, std::ostream* os) { *os << l.Set << " " << l.Number; }
 
 // A pixel the markers made: changed from the frame without them, and of the goal's hue (green
 // for a minimum, red for a maximum; the markers' dark outline is not counted).
