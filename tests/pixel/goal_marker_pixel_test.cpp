@@ -80,6 +80,7 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
     Game.LoadTheme(true, true, true);
   }
   void TearDown() override {
+    FreeThemeMeshes();
     Game.FreePhysicsWorld();
     delete Menu;
     Menu = nullptr;

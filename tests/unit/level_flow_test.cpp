@@ -65,6 +65,7 @@ class LevelFlow : public EngineTest {
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(Dir.string()));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    if (!Encrypt) Encrypt = new TEncrypt();  // the data files are read through it
     ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SoundOn = true;
     MusicChoice = 0;
@@ -107,6 +108,7 @@ class LevelFlow : public EngineTest {
     for (std::uint32_t k : HeldKeys) PressKey(k, false);
     for (int b = 0; b < 2; ++b) PressButton(b, false);
     MenuHooks = TMenuHooks{};
+    FreeThemeMeshes();  // the themes the levels loaded
     Game.FreePhysicsWorld();
     delete Menu;
     Menu = nullptr;
