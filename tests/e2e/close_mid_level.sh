@@ -5,19 +5,19 @@
 # file is still whole, byte for byte.
 set -euo pipefail
 source "$(dirname "$0")/lib_game.sh" "${1:?usage: close_mid_level.sh <bin dir>}"
-rec=DATAS/LEVELS/DUNE/HISCORE/1.REC
+rec=DATAS/LEVELS/WASTELAND/HISCORE/1.REC
 
 launch
 to_main_menu
 to_first_level
 drop_stone 10 || fail "Space did not drop the stone"
-wait_pixels solved 15 250 420 300 90 0 255 0 80 || fail "no solved message"
+wait_pixels solved 15 250 $MSG_Y 300 $MSG_H 0 255 0 80 || fail "no solved message"
 [ ! -e "$rec" ] || fail "the record was written before the level ended"
 ./xclose "$win" || fail "the close request was not sent"
 wait_exit 30
 [ "$code" -eq 0 ] || fail "exit code $code after the close in the end delay"
 [ -e "$rec" ] || fail "the new record was lost when the window closed"
-holder=$(decipher "$rec" 'LEVELS\DUNE\HISCORE\1.REC' | tr -d '\r' | sed -n 4p)
+holder=$(decipher "$rec" 'LEVELS\WASTELAND\HISCORE\1.REC' | tr -d '\r' | sed -n 4p)
 [ "$holder" = "JOHN DOE" ] || fail "the record's holder is '$holder'"
 echo "closed in the end delay: exit code 0, record written"
 before=$(md5sum <"$rec")

@@ -17,8 +17,8 @@ fresh=$(sig start.png 0 165 160 85)   # points and height 0
 sleep 2
 for x in 450 550 650 750 790; do xdotool mousemove --window "$win" "$x" 300; sleep 0.1; done
 drop_stone 10 || fail "Space did not drop the stone"
-wait_pixels failed 10 150 420 500 90 255 0 0 80 || fail "no failure message"
-[ "$(count failed.png 250 420 300 90 0 255 0 60)" -lt 40 ] || fail "a solved message with the failure"
+wait_pixels failed 10 150 $MSG_Y 500 $MSG_H 255 0 0 80 || fail "no failure message"
+[ "$(count failed.png 250 $MSG_Y 300 $MSG_H 0 255 0 60)" -lt 40 ] || fail "a solved message with the failure"
 echo "failure message seen"
 
 # The end delay, the fade, and the same level from its start.
@@ -26,7 +26,7 @@ again=no
 for _ in $(seq 1 50); do
   sleep 0.2
   shot again
-  if [ "$(count again.png 150 420 500 90 255 0 0 60)" -lt 20 ] && hud_seen again.png &&
+  if [ "$(count again.png 150 $MSG_Y 500 $MSG_H 255 0 0 60)" -lt 20 ] && hud_seen again.png &&
     [ "$(sig again.png 0 560 120 35)" = "$number" ] && [ "$(sig again.png 0 165 160 85)" = "$fresh" ]; then
     again=yes
     break

@@ -5,6 +5,14 @@
 # usage: source lib_game.sh <bin dir>; sets $work (the current folder) and cleans up on exit.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init "${1:?usage: <script> <bin dir>}"
+# The scenarios play the easiest level, the first of WASTELAND (one box on the sockle): the
+# first start opens that set through the one-time preselection file an installer may leave
+# (the program reads it and deletes it).
+encipher DATAS/NLS.CFG NLS.CFG WASTELAND
+# The message rows inside the head-up panel (design y 440..500): the panel covers the scene
+# there, so a goal marker behind it is not taken for the text of a message.
+MSG_Y=440
+MSG_H=60
 
 # Starts the program (lib.sh's start_game) with the pointer kept off the menus; sets $game, $win
 # and the window's geometry.

@@ -10,7 +10,7 @@ launch
 to_main_menu
 to_first_level
 level1=$(sig level.png 0 560 120 35)
-rec=DATAS/LEVELS/DUNE/HISCORE/1.REC
+rec=DATAS/LEVELS/WASTELAND/HISCORE/1.REC
 [ ! -e "$rec" ] || fail "a record exists before the level was played"
 
 # The mouse is not touched in the level: the held stone follows its movement, so the stone
@@ -19,13 +19,13 @@ rec=DATAS/LEVELS/DUNE/HISCORE/1.REC
 drop_stone 10 || fail "Space did not drop the stone"
 sleep 2
 shot drop
-[ "$(count drop.png 150 420 500 90 255 0 0 60)" -lt 80 ] || fail "the stone fell to the ground"
-wait_pixels solved 15 250 420 300 90 0 255 0 80 || fail "no solved message"
+[ "$(count drop.png 150 $MSG_Y 500 $MSG_H 255 0 0 60)" -lt 80 ] || fail "the stone fell to the ground"
+wait_pixels solved 15 250 $MSG_Y 300 $MSG_H 0 255 0 80 || fail "no solved message"
 echo "solved message seen"
 
 for _ in $(seq 1 50); do [ -e "$rec" ] && break; sleep 0.2; done
 [ -e "$rec" ] || fail "no record file $rec"
-lines=$(decipher "$rec" 'LEVELS\DUNE\HISCORE\1.REC' | tr -d '\r')
+lines=$(decipher "$rec" 'LEVELS\WASTELAND\HISCORE\1.REC' | tr -d '\r')
 holder=$(sed -n 4p <<<"$lines")
 score=$(sed -n 3p <<<"$lines")
 stones=$(sed -n 5p <<<"$lines")

@@ -200,13 +200,13 @@ TEST_F(Hud, PanelLayoutInDecimalAndHexAndItsErrors) {
   PanelLayout = TPanelLayout{};
   Game.LoadPanelLayout("ZEPO.CFG");
   EXPECT_EQ(PanelLayoutError, "");
-  EXPECT_EQ(PanelLayout.PanelX, 272);
-  EXPECT_EQ(PanelLayout.PanelBottom[2], 0xC0);  // "$C0"
-  EXPECT_EQ(PanelLayout.BoxTop[0], 192);         // "$C0"
-  EXPECT_EQ(PanelLayout.BoxRight[0], 256);       // "$100"
+  EXPECT_EQ(PanelLayout.PanelX, 144);           // "$90"
+  EXPECT_EQ(PanelLayout.PanelBottom[2], 0xF0);  // "$F0"
+  EXPECT_EQ(PanelLayout.BoxTop[0], 240);         // "$F0"
+  EXPECT_EQ(PanelLayout.BoxRight[0], 512);       // "$200"
   EXPECT_EQ(PanelLayout.MessageX[1][2], -8);
-  EXPECT_EQ(PanelLayout.MessageY[3], 488);
-  EXPECT_EQ(PanelLayout.BoxY[1], 440);
+  EXPECT_EQ(PanelLayout.MessageY[3], 482);
+  EXPECT_EQ(PanelLayout.BoxY[1], 430);
   struct Case {
     std::size_t line;
     const char* value;
@@ -218,7 +218,7 @@ TEST_F(Hud, PanelLayoutInDecimalAndHexAndItsErrors) {
     TDataWriter(".").WriteLines("ZEPO.CFG", b);
     Game.LoadPanelLayout("ZEPO.CFG");
     EXPECT_NE(PanelLayoutError.find("line " + std::to_string(c.line + 1)), std::string::npos) << PanelLayoutError;
-    EXPECT_EQ(PanelLayout.PanelX, 272);  // kept
+    EXPECT_EQ(PanelLayout.PanelX, 144);  // kept
   }
   lines.resize(44);
   TDataWriter(".").WriteLines("ZEPO.CFG", lines);

@@ -681,7 +681,7 @@ TEST_F(LevelFileLoad, EverySampleLevelParses) {
   }
   ASSERT_TRUE(SetCurrentDir("DATAS"));
   std::vector<std::string> files;
-  for (const char* set : {"STANDARD", "DUNE", "FORMS"})
+  for (const char* set : {"STANDARD", "WASTELAND", "TOWERFORMS"})
     for (const std::string& f : FindFiles(std::string("LEVELS\\") + set + "\\*.LVL"))
       files.push_back(std::string(set) + "\\" + f);
   ASSERT_GE(files.size(), 7u);

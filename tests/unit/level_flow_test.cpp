@@ -23,6 +23,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/vcl/vcl_files.h"
 #include "tests/unit/held_keys.h"
+#include "tools/mkdata/col_writer.h"
 #include "tools/mkdata/level_patch.h"
 #include "tools/mkdata/mkdata.h"
 #include "ui/u_Menu.h"
@@ -74,7 +75,7 @@ class LevelFlow : public EngineTest {
     Language = 0;
     Sets.Add("RUN");
     Sets.Add("STANDARD");
-    Sets.Add("FORMS");
+    Sets.Add("TOWERFORMS");
     Levelsets = &Sets;
     LevelParams = TLevelParams{};
     Tutorial = TTutorialState{};
@@ -260,7 +261,7 @@ TEST_F(LevelFlow, AGameRunsThroughTheLevelsetWithAFailureAndARestart) {
       ASSERT_EQ(GameState, GS_BIG_HINT);
       Frame();
       EXPECT_EQ(GameState, GS_BIG_HINT);
-      EXPECT_EQ(MenuLines[1].Text, "EVERY STEP ENDS IN ITS OWN WAY:");
+      EXPECT_EQ(MenuLines[1].Text, "EACH STEP ENDS ITS OWN WAY:");
       PressButton(0, true);
       Frame();
       PressButton(0, false);
@@ -376,19 +377,19 @@ TEST_F(LevelFlow, TabNeverMakesAHeldBodyAfterAFailureNorOutsidePlay) {
 }
 
 TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
-  // FORMS has its own page 1 in English only, with one picture: a German player reads it.
+  // TOWERFORMS has its own page 1 in English only, with one picture: a German player reads it.
   Language = 1;
   std::vector<std::string> read;
   SetFileObserver([&](TFileQuery q, const std::string& p) {
     if (q == TFileQuery::Read && p.find("BIGHINTS") != std::string::npos) read.push_back(p);
   });
-  StartAt("FORMS", 1);
+  StartAt("TOWERFORMS", 1);
   EXPECT_EQ(GameState, GS_BIG_HINT);
   Frame();
   Frame();
   EXPECT_EQ(MenuLines[1].Text, "FILL THE OUTLINE.");
   EXPECT_EQ(MenuLineCount, 4);
-  EXPECT_EQ(read, (std::vector<std::string>{"LEVELS\\FORMS\\BIGHINTS\\1.TXT", "LEVELS\\FORMS\\BIGHINTS\\1.H4G"}));
+  EXPECT_EQ(read, (std::vector<std::string>{"LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT", "LEVELS\\TOWERFORMS\\BIGHINTS\\1.H4G"}));
   PressButton(1, true);
   Frame();
   PressButton(1, false);
@@ -511,12 +512,12 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
       // Speed limit 0.05, between the height marks and inside the side marks.
       {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
-      {"DUNE", 1, {{1, 0, 0.5f}}},
-      {"DUNE", 2, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
-      {"FORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
-      {"FORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
+      {"WASTELAND", 1, {{1, 0, 0.5f}}},
+      {"WASTELAND", 2, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
+      {"TOWERFORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
+      {"TOWERFORMS", 2, {{2, 0, 0.5f}, {1, 0, 1.5f}, {2, 0, 2.5f}}},
   };
-  Sets.Add("DUNE");
+  Sets.Add("WASTELAND");
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.set << " " << c.level);
     StartAt(c.set, c.level);
@@ -558,6 +559,77 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
     Tap(DIK_ESCAPE);
     ASSERT_TRUE(RunToState(GS_MENU, 5));
   }
+}
+
+// Every sample level as a new player meets it: a tutorial begins at its first lesson, and a
+// model tower (a template shown as a ghost, or the record tower a record will leave) stands on
+// its own sockle clear of the real one and inside the view of the level's first playing frame.
+TEST_F(LevelFlow, EverySampleLevelStartsItsTutorialAtTheFirstStepAndShowsItsModelTowerBesideTheRealOne) {
+  Sets.Add("WASTELAND");
+  const float clear = kSampleSockleWidth + 1;  // the two sockles' centres, a unit of ground between them
+  int tutorials = 0, ghosts = 0;
+  for (int s = 0; s < Sets.Count(); ++s) {
+    if (Sets[s] == "RUN") continue;
+    LevelsetIndex = static_cast<std::uint8_t>(s);
+    Game.ScanLevels();
+    const int first = Level.FirstNumber, last = Level.LastNumber;
+    for (int n = first; n <= last; ++n) {
+      SCOPED_TRACE(testing::Message() << Sets[s] << " " << n);
+      StartAt(Sets[s].c_str(), n);
+      if (GameState == GS_BIG_HINT) {
+        PressButton(0, true);
+        Frame();
+        PressButton(0, false);
+      }
+      ASSERT_EQ(GameState, GS_PLAY);
+      Frame();  // the first playing frame
+      if (Tutorial.HasScript) {
+        ++tutorials;
+        EXPECT_TRUE(Tutorial.Active);
+        EXPECT_EQ(Tutorial.Step, 0);
+      }
+      EXPECT_GE(std::fabs(static_cast<float>(Level.ModelOffset[0])), clear) << "where a record tower would stand";
+      if (Level.ShowModelTower) {
+        ++ghosts;
+        EXPECT_GE(std::fabs(ModelSockleMatrix.m[3][0] - SockleBody->GetMatrix().m[3][0]), clear);
+        TD3DXMatrix viewProjection;
+        D3DXMatrixMultiply(&viewProjection, &Camera->View, &Camera->Projection);
+        for (int i = 1; i <= ModelStoneCount; ++i) {
+          const D3DXVECTOR3 at(ModelStoneMatrices[i].m[3][0], ModelStoneMatrices[i].m[3][1], ModelStoneMatrices[i].m[3][2]);
+          D3DXVECTOR3 p;
+          D3DXVec3TransformCoord(&p, &at, &viewProjection);
+          EXPECT_TRUE(std::fabs(p.x) < 0.95f && std::fabs(p.y) < 0.95f) << "model stone " << i << " at " << p.x << ", " << p.y;
+        }
+      }
+      Tap(DIK_ESCAPE);
+      ASSERT_TRUE(RunToState(GS_MENU, 5));
+    }
+  }
+  EXPECT_GE(tutorials, 2);
+  EXPECT_GE(ghosts, 2);
+}
+
+// The tutorial of level -1 runs from its welcome; a failed attempt starts again at the step the
+// level file names (stored negated: the file's 3 is the lesson on moving and dropping).
+TEST_F(LevelFlow, TheTutorialResumesAtTheLevelsStepAfterAFailure) {
+  StartAt("STANDARD", -1);
+  ASSERT_EQ(GameState, GS_BIG_HINT);
+  PressButton(0, true);
+  Frame();
+  PressButton(0, false);
+  ASSERT_EQ(GameState, GS_PLAY);
+  Frame();
+  EXPECT_EQ(Tutorial.Step, 0);
+  EXPECT_EQ(MenuLines[7].Text, "WELCOME TO THE TUTORIAL!");
+  // A stone let go beside the sockle touches the ground.
+  ASSERT_TRUE(DropAt(kSampleSockleWidth));
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  ASSERT_TRUE(RunUntil([] { return GameState != GS_PLAY; }, 8));
+  ASSERT_TRUE(RunToState(GS_PLAY, 10));
+  Frame();
+  EXPECT_TRUE(Tutorial.Active);
+  EXPECT_EQ(Tutorial.Step, 3);
+  EXPECT_EQ(MenuLines[7].Text, "MOVE THE STONE WITH THE MOUSE");
 }
 
 }  // namespace

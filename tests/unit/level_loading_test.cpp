@@ -65,7 +65,7 @@ class LevelLoading : public EngineTest {
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
     ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SkyBox = new TSkyBox();
-    Sets.Add("DUNE");
+    Sets.Add("WASTELAND");
     Sets.Add("STANDARD");
     Levelsets = &Sets;
     LevelsetIndex = 1;
@@ -173,7 +173,7 @@ TEST_F(LevelLoading, StoneMeshLetters) {
 }
 
 TEST_F(LevelLoading, GoalMarkersAndPanelOfAPartialTheme) {
-  Load(0, 1);  // the DUNE level
+  Load(0, 1);  // the WASTELAND level on the partial theme DUNE
   Game.LoadTheme(false, true, true);
   for (bool upsideDown : {false, true}) {
     SCOPED_TRACE(upsideDown);
@@ -320,7 +320,7 @@ TEST_F(LevelLoading, EverySampleLevelLoadsInFull) {
   bool fixed = true;
   for (const auto& [path, lines] : SampleLevelFiles()) {
     SCOPED_TRACE(path);
-    const bool dune = path.find("DUNE") != std::string::npos;
+    const bool dune = path.find("WASTELAND") != std::string::npos;  // the set on the partial theme
     const int number = std::stoi(ExtractFileName(path));
     TFileRecorder rec;
     Load(dune ? 0 : 1, number);

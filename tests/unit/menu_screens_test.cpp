@@ -175,7 +175,7 @@ TEST_F(Screens, ValueTexts) {
   EXPECT_EQ(t, "AUS");
   MusicChoice = 3;
   MenuText->GetValueText(VALUE_MUSIC, t);
-  EXPECT_EQ(t, "Ruhige Steine");
+  EXPECT_EQ(t, "RUHIGE STEINE");
   MusicChoice = 40;  // beyond the list
   MenuText->GetValueText(VALUE_MUSIC, t);
   EXPECT_EQ(t, "");

@@ -114,8 +114,9 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
       {"T", SampleStone(4), 4, {-1.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
       {"prism", SampleStone(5), prism, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {"sockle", SampleSockle(), 36, {-3, -2, -1.5f}, {3, 0, 1.5f}},  // as COLS\\SOCKLE\\DEFAULT.COL
-      {"top goal", SampleGoalMarker('T'), 10 * 0.01, {-5, -0.05f, -0.05f}, {5, 0.05f, 0.05f}},
-      {"side goal", SampleGoalMarker('L'), 2 * 0.01, {-0.05f, -1, -0.05f}, {0.05f, 1, 0.05f}},
+      // the height line spans the play area, the side posts reach from above the held stone down
+      {"top goal", SampleGoalMarker('T'), 28 * 0.25, {-14, -0.25f, -0.25f}, {14, 0.25f, 0.25f}},
+      {"side goal", SampleGoalMarker('L'), 6 * 0.25, {-0.25f, -5, -0.25f}, {0.25f, 1, 0.25f}},
       {"silhouette cell", SampleSilhouetteCell(), 0.05, {-0.5f, -0.5f, -0.025f}, {0.5f, 0.5f, 0.025f}},
   };
   for (const Case& c : cases) {

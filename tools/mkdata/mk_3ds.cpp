@@ -386,11 +386,19 @@ T3DSWriter SampleGround() {
 }
 
 T3DSWriter SampleGoalMarker(char Which) {
+  // The height marker is a bar across the whole play area, the side markers are posts that reach
+  // from above the held stone down to the ground; both thick enough to be seen from the start
+  // camera. The texture spans the marker's thickness once and repeats along it as often.
   T3DSWriterMaterial m = Mat("GOAL", "GOAL.PNG", 255, 255, 255);
-  if (Which == 'T') return OneObject("GoalT", m, [](T3DSWriterObject& o) { AddBox(o, {-5, -0.05f, -0.05f}, {5, 0.05f, 0.05f}); });
+  const float h = kSampleGoalMarkerThickness / 2;
+  if (Which == 'T')
+    return OneObject("GoalT", m, [h](T3DSWriterObject& o) {
+      AddBox(o, {-kSampleGoalLineHalfLength, -h, -h}, {kSampleGoalLineHalfLength, h, h}, 1 / kSampleGoalMarkerThickness);
+    });
   if (Which == 'L' || Which == 'R')
-    return OneObject(std::string("Goal") + Which, m,
-                     [](T3DSWriterObject& o) { AddBox(o, {-0.05f, -1, -0.05f}, {0.05f, 1, 0.05f}); });
+    return OneObject(std::string("Goal") + Which, m, [h](T3DSWriterObject& o) {
+      AddBox(o, {-h, kSampleGoalPostBottom, -h}, {h, kSampleGoalPostTop, h}, 1 / kSampleGoalMarkerThickness);
+    });
   throw std::invalid_argument(std::string("no goal marker ") + Which);
 }
 

@@ -102,7 +102,12 @@ constexpr int SAMPLE_STONE_SHAPES = 5;
 T3DSWriter SampleStone(int Shape);
 T3DSWriter SampleSockle();          // box 6 wide (x), 1 high (y -1..0), 4 deep (z)
 T3DSWriter SampleGround();          // plane 100 x 100 at y = -3
-T3DSWriter SampleGoalMarker(char Which);  // 'T' top (horizontal bar), 'L' / 'R' side (upright bar)
+// The goal markers: 'T' the height line across the play area, 'L' / 'R' the side posts, which the
+// game moves to the held stone's height (their top a unit above it).
+constexpr float kSampleGoalMarkerThickness = 0.5f;
+constexpr float kSampleGoalLineHalfLength = 14.0f;
+constexpr float kSampleGoalPostBottom = -5.0f, kSampleGoalPostTop = 1.0f;
+T3DSWriter SampleGoalMarker(char Which);
 T3DSWriter SampleSilhouetteCell();  // a thin unit square in the x-y plane
 T3DSWriter SampleAddOn();           // a mill: tower and blades turning once over frames 0..100
 

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,9 @@
 namespace {
 
 const char* const kFaceFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The small font is the face narrowed to this share of its width: the help lines, labels and
+// in-game messages are long lines that must fit the window and the message frame.
+constexpr double kNarrowWidth = 0.82;
 
 // The characters of glyphs 0..57 (Unicode), in glyph order.
 std::vector<unsigned> GlyphCharacters() {
@@ -34,10 +38,12 @@ struct TSampleFont {
   std::vector<TRendered> glyphs;
 };
 
-TSampleFont Render(FT_Library lib, int pixels) {
+TSampleFont Render(FT_Library lib, int pixels, double widthShare) {
   FT_Face face = nullptr;
   if (FT_New_Face(lib, kFaceFile, 0, &face)) throw std::runtime_error(std::string("cannot open ") + kFaceFile);
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+  FT_Matrix narrow{static_cast<FT_Fixed>(std::lround(widthShare * 0x10000)), 0, 0, 0x10000};
+  FT_Set_Transform(face, &narrow, nullptr);  // outlines and advances
   TSampleFont font;
   font.ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   font.height = font.ascender + static_cast<int>((-face->size->metrics.descender + 63) >> 6);
@@ -65,6 +71,7 @@ TSampleFont Render(FT_Library lib, int pixels) {
 
 TSampleFontSet BuildSampleFontSet() {
   const int sizes[4] = {28, 28, 17, 20};  // back lines and arrows, menu lines, labels and help, page texts and head-up
+  const double widths[4] = {1, 1, kNarrowWidth, 1};
   const int kPad = 2;                      // blank columns right of every glyph, cut when drawn
   const int kWidth = 512;
   const std::size_t kGlyphs = GlyphCharacters().size();
@@ -73,7 +80,7 @@ TSampleFontSet BuildSampleFontSet() {
   if (FT_Init_FreeType(&lib)) throw std::runtime_error("cannot start FreeType");
   std::vector<TSampleFont> fonts;
   try {
-    for (int px : sizes) fonts.push_back(Render(lib, px));
+    for (int f = 0; f < 4; ++f) fonts.push_back(Render(lib, sizes[f], widths[f]));
   } catch (...) {
     FT_Done_FreeType(lib);
     throw;

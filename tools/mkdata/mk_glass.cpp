@@ -13,6 +13,8 @@ namespace {
 const char* const kLightLabel = "Light position, turn speed, sphere map, distortion depth, strength, parts";
 const char* const kComixLabel = "Comix";
 const char* const kEventsLabel = "Add-on events";
+const char* const kKindColoursLabel = "Kind colours";
+const char* const kStoneTextureLabel = "Model texture, colour, options, stone texture";
 
 // An unturned matrix at (x, y, z), its 16 values row by row.
 void AddTranslation(float x, float y, float z, std::vector<std::string>& lines) {
@@ -27,24 +29,29 @@ std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles() 
   using namespace level_label;
   // The glass level: stones refract the ground, the mill, the sockle and the sky behind them.
   TLevelPatch glass = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  glass.Set(Title, 1, "Glass").Set(Title, 2, "Glas");
+  glass.Set(Title, 1, Capitals("Glass")).Set(Title, 2, Capitals("Glas"));
   glass.Set(Theme, 2, "MILL");
   glass.List(kEventsLabel, {"100;0;20;10;True;"});
   glass.Set(kLightLabel, 6, "60").Set(kLightLabel, 7, "0.04").Set(kLightLabel, 8, "1111");
-  glass.Set(StartMessages, 2, "Stones of glass.;;;0").Set(StartMessages, 3, "Steine aus Glas.;;;0");
-  // The comic level: outlines around everything; its record tower stands eight units to the right.
+  // Clear stones, lightly tinted, on the glass texture.
+  glass.Set(kKindColoursLabel, 1, "190").Set(kKindColoursLabel, 2, "220").Set(kKindColoursLabel, 3, "255");
+  glass.Set(kKindColoursLabel, 4, "215").Set(kKindColoursLabel, 5, "255").Set(kKindColoursLabel, 6, "225");
+  glass.Set(kStoneTextureLabel, 9, "GLASS");
+  glass.Set(StartMessages, 2, Capitals("Stones of glass.;;;0")).Set(StartMessages, 3, Capitals("Steine aus Glas.;;;0"));
+  // The comic level: outlines around everything; its record tower stands eight units to the right
+  // (the other levels put theirs on the left, away from the mill).
   TLevelPatch comic = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
-  comic.Set(Title, 1, "Comic").Set(Title, 2, "Comic");
+  comic.Set(Title, 1, Capitals("Comic")).Set(Title, 2, Capitals("Comic"));
   comic.Set(kComixLabel, 1, "True");
   comic.Set(Required, 1, "8");
-  comic.Set(StartMessages, 2, "Lines around it all.;;;0").Set(StartMessages, 3, "Linien um alles.;;;0");
+  comic.Set(StartMessages, 2, Capitals("Lines around it all.;;;0")).Set(StartMessages, 3, Capitals("Linien um alles.;;;0"));
   return {{"LEVELS\\STANDARD\\5.LVL", glass.Lines}, {"LEVELS\\STANDARD\\6.LVL", comic.Lines}};
 }
 
 std::vector<std::string> SampleRecordGhost() {
   // Height, stone count, score, holder, the kinds, each stone's matrix and the sockle's (16 values
   // each, x and z relative to the sockle): box, bar, box on the sockle's top (y = 0).
-  std::vector<std::string> lines{"2.98", "3", "150", "Ghost", "3", "1", "2", "1"};
+  std::vector<std::string> lines{"2.98", "3", "150", "GHOST", "3", "1", "2", "1"};
   AddTranslation(0, 0.5f, 0, lines);
   AddTranslation(0, 1.5f, 0, lines);
   AddTranslation(0.5f, 2.5f, 0, lines);

@@ -60,6 +60,10 @@ const int kShapeSymmetry[] = {2, 1, 0, 0, 2};
 
 std::string I(int v) { return std::to_string(v); }
 
+// Where the model tower stands: its sockle (as wide as the real one) three units clear of the
+// real sockle, in view of the start camera, away from the add-ons on the right.
+constexpr int kModelOffsetX = -9;
+
 
 std::vector<std::string> FailureMessages(bool german) {
   // One per failure reason 0..10, in that order.
@@ -219,8 +223,10 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   for (const std::string& e : lv.Events) add(e);
   add("Model offset, no repeat, required stones");
 
-  // B15
-  for (const char* v : {"0", "0", "0"}) add(v);
+  // B15: the model tower (a record or a template) stands on its own sockle left of the real one
+  add(I(kModelOffsetX));
+  add("0");
+  add("0");
   add(lv.NoRepeat ? "True" : "False");
   add(I(lv.RequiredStones));
   add("Model texture, colour, options, stone texture");
@@ -284,7 +290,7 @@ std::vector<TSampleLevel> SampleLevels() {
   tut.RequiredStones = 3;
   tut.Stones = {1, 1, 1, 1};
   tut.StartEn = {"Move the stone with the mouse;and drop it with Space.;;0"};
-  tut.StartDe = {"Bewege den Stein mit der Maus;und lass ihn mit der Leertaste fallen.;;0"};
+  tut.StartDe = {"Bewege den Stein mit der Maus;und lass ihn mit der;Leertaste fallen.;0"};
   tut.SolvedEn = "Well done!;;;0";
   tut.SolvedDe = "Gut gemacht!;;;0";
   levels.push_back(tut);
@@ -345,9 +351,9 @@ std::vector<TSampleLevel> SampleLevels() {
   l4.SolvedDe = "Die Treppe hinauf!;;;0";
   levels.push_back(l4);
 
-  // The levels of the partial theme DUNE: most of its files are missing and fall back. The
+  // The levels of the set WASTELAND on the partial theme DUNE: most of its files are missing and fall back. The
   // first is the easiest of all: one box on the sockle.
-  TSampleLevel oasis{"DUNE", 1, "Oasis", "Oase", {kBox, kBar}};
+  TSampleLevel oasis{"WASTELAND", 1, "Oasis", "Oase", {kBox, kBar}};
   oasis.MinHeight = "1";
   oasis.RequiredStones = 1;
   oasis.Stones = {1};
@@ -358,7 +364,7 @@ std::vector<TSampleLevel> SampleLevels() {
   oasis.SolvedDe = "Endlich Wasser!;;;0";
   levels.push_back(oasis);
 
-  TSampleLevel dune{"DUNE", 2, "Dunes", "D\xFCnen", {kBox, kBar}};
+  TSampleLevel dune{"WASTELAND", 2, "Dunes", "D\xFCnen", {kBox, kBar}};
   dune.MinHeight = "3";
   dune.StoneLimit = 12;
   dune.RequiredStones = 3;

@@ -54,8 +54,12 @@ TPixel Night(double t) { return Blend({12, 18, 48}, {38, 70, 110}, t); }
 // A menu background: a gradient with a soft weave, a calmer band under the menu lines on the
 // right, and a tower of stones at the left; accent tints it, tag marks the language variants
 // with a band of colour at the bottom.
+// The band lies under the menu lines (most screens' lines stand right of the centre).
+struct TBand {
+  double Left = 470, Right = 790;
+};
 TBytes MenuBackground(const TPixel& top, const TPixel& bottom, const TPixel& accent, double towerX,
-                      const TPixel* tag = nullptr) {
+                      const TPixel* tag = nullptr, TBand band = {}) {
   const int W = 800, H = 600;
   const std::vector<TBlock> tower = Tower(towerX, 250, 200, 330);
   return DrawPicture(W, H, false, [&](double x, double y) {
@@ -63,7 +67,7 @@ TBytes MenuBackground(const TPixel& top, const TPixel& bottom, const TPixel& acc
     const double weave = 0.5 + 0.5 * std::sin((x + y) * 0.05) * std::sin((x - y) * 0.05);
     c = Blend(c, accent, 0.12 * weave);
     // the menu band on the right
-    if (x > 470 && x < 790) c = Shade(c, 0.7);
+    if (x > band.Left && x < band.Right) c = Shade(c, 0.7);
     TPixel b{};
     if (BlockAt(tower, x, y, b)) c = Blend(c, b, 0.8);
     if (tag && y > H - 12) c = *tag;
@@ -172,7 +176,8 @@ std::vector<std::string> ManualEnglish() {
       "C2 FEWER STONES GIVE MORE POINTS.", "-5 ", "-5 ", "-3 PAGE 3 OF 4",
       // page 4
       "-1 KEYS", "-5 ", "C4 SPACE  - DROP THE STONE", "C4 TAB    - EXCHANGE THE STONE", "C4 R      - RESTART THE LEVEL",
-      "C4 ESCAPE - BACK TO THE MENU", "C4 F3     - THE RECORD FIREWORK", "-5 ", "-5 ", "-2 GOOD LUCK!", "-5 ", "-5 ",
+      "C4 ESCAPE - BACK TO THE MENU", "C4 F3     - THE RECORD FIREWORK",
+      "C4 UP / DOWN - ZOOM IN / OUT", "-5 ", "-2 GOOD LUCK!", "-5 ", "-5 ",
       "-3 PAGE 4 OF 4",
   });
 }
@@ -194,7 +199,8 @@ std::vector<std::string> ManualGerman() {
       "-3 SEITE 3 VON 4",
       // page 4
       "-1 TASTEN", "-5 ", "C4 LEERTASTE - STEIN FALLEN LASSEN", "C4 TAB       - STEIN TAUSCHEN", "C4 R         - LEVEL NEU STARTEN",
-      "C4 ESCAPE    - ZUR\xDC" "CK ZUM MEN\xDC", "C4 F3        - DAS REKORDFEUERWERK", "-5 ", "-5 ", "-2 VIEL GL\xDC" "CK!", "-5 ",
+      "C4 ESCAPE    - ZUR\xDC" "CK ZUM MEN\xDC", "C4 F3        - DAS REKORDFEUERWERK",
+      "C4 PFEIL HOCH / RUNTER - ZOOMEN", "-5 ", "-2 VIEL GL\xDC" "CK!", "-5 ",
       "-5 ", "-3 SEITE 4 VON 4",
   });
 }
@@ -231,10 +237,14 @@ void WriteMenuData(TDataWriter& w) {
   w.WriteAsset("GRAPHICS\\M-1.H4G", MenuBackground({20, 30, 70}, {70, 40, 90}, gold, 40));
   w.WriteAsset("GRAPHICS\\M-4.H4G", MenuBackground({15, 50, 60}, {20, 90, 80}, teal, 560));
   const TPixel english{40, 60, 160}, german{200, 40, 40};
-  w.WriteAsset("GRAPHICS\\M-0-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 40, &english));
-  w.WriteAsset("GRAPHICS\\M-1-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 40, &german));
+  // The setup centres its lines: its band lies under the middle.
+  const TBand middle{130, 670};
+  w.WriteAsset("GRAPHICS\\M-0-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 20, &english, middle));
+  w.WriteAsset("GRAPHICS\\M-1-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 20, &german, middle));
   w.WriteAsset("GRAPHICS\\LANGUAGE.H4G", MenuBackground({10, 10, 30}, {40, 60, 90}, teal, 300));
-  w.WriteAsset("GRAPHICS\\M-90.H4G", MenuBackground({50, 40, 10}, {120, 90, 20}, gold, 300));
+  // The level-set-solved screen centres its lines 80 design pixels right of the middle: its band
+  // and its rays are centred there, the tower stands left of them.
+  w.WriteAsset("GRAPHICS\\M-90.H4G", MenuBackground({50, 40, 10}, {120, 90, 20}, gold, 20, nullptr, {200, 760}));
   w.WriteAsset("GRAPHICS\\M-99.H4G", MenuBackground({30, 10, 10}, {60, 20, 30}, rose, 560));
   w.WriteAsset("GRAPHICS\\MpX110.H4G", MenuBackground({20, 40, 30}, {30, 80, 50}, green, 560));
   w.WriteAsset("GRAPHICS\\MpX120.H4G", MenuBackground({30, 20, 50}, {60, 40, 90}, gold, 560));

@@ -39,6 +39,13 @@ double Cloud(double x, double y) {
 
 }  // namespace
 
+TPixel GoalMarkerPicture(double x, double y) {
+  // One square of the marker: white under the goal's colour, with a dark edge that outlines the
+  // marker along its length and ticks it off across, so it reads on light and dark grounds.
+  const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
+  return edge < 0.12 ? TPixel{30, 30, 30, 255} : TPixel{255, 255, 255, 255};
+}
+
 TPixel Blend(const TPixel& p, const TPixel& q, double t) {
   t = std::clamp(t, 0.0, 1.0);
   return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
@@ -106,6 +113,14 @@ void WritePictures(TDataWriter& w) {
   };
   w.WriteAsset("TEXTURES\\STONES\\NEUTRAL.H4G", Picture(64, 64, false, tile({225, 205, 170})));
   w.WriteAsset("TEXTURES\\STONES\\DEFAULT.H4G", Picture(64, 64, false, tile({245, 245, 245})));
+  // Glass: clear and nearly white (the glass look multiplies it with what lies behind the
+  // stone), a light rim along the edges and a diagonal sheen.
+  w.WriteAsset("TEXTURES\\STONES\\GLASS.H4G", Picture(64, 64, false, [](double x, double y) {
+    const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
+    const double sheen = std::exp(-std::pow((x + y - 0.8) / 0.12, 2));
+    TPixel c = Blend({225, 240, 255}, {255, 255, 255}, sheen);
+    return edge < 0.08 ? TPixel{255, 255, 255} : c;
+  }));
   w.WriteAsset("TEXTURES\\STONES\\SPHERE.H4G", Picture(128, 128, false, [](double x, double y) {
     double d = std::hypot(x - 0.35, y - 0.3);
     return Blend({255, 255, 255}, {40, 60, 110}, d * 1.6);
@@ -161,22 +176,12 @@ void WritePictures(TDataWriter& w) {
     return std::fmod(x * 8 + y * 2, 2.0) < 1 ? TPixel{200, 120, 60} : TPixel{230, 170, 90};
   }));
 
-  // Goal markers: a translucent bar with an arrow, green for the minimum, red for the maximum;
-  // the upside-down ones point the other way.
-  auto marker = [](TPixel c, bool down) {
-    return [c, down](double x, double y) {
-      double yy = down ? 1 - y : y;
-      bool arrow = std::abs(x - 0.5) < (0.5 - yy) * 0.25 && yy < 0.5;
-      bool bar = yy > 0.55 && yy < 0.8;
-      TPixel p = c;
-      p.a = arrow || bar ? 230 : 0;
-      return p;
-    };
-  };
-  w.WriteAsset("TEXTURES\\Min.H4P", Picture(64, 32, true, marker({60, 220, 80}, false)));
-  w.WriteAsset("TEXTURES\\Max.H4P", Picture(64, 32, true, marker({230, 60, 50}, false)));
-  w.WriteAsset("TEXTURES\\MinS.H4P", Picture(64, 32, true, marker({60, 220, 80}, true)));
-  w.WriteAsset("TEXTURES\\MaxS.H4P", Picture(64, 32, true, marker({230, 60, 50}, true)));
+  // Goal markers: the game tints them with the goal's colour (green minimum, red maximum) at
+  // alpha 180, so the texture is white and opaque with a dark outline.
+  w.WriteAsset("TEXTURES\\Min.H4P", Picture(64, 32, true, GoalMarkerPicture));
+  w.WriteAsset("TEXTURES\\Max.H4P", Picture(64, 32, true, GoalMarkerPicture));
+  w.WriteAsset("TEXTURES\\MinS.H4P", Picture(64, 32, true, GoalMarkerPicture));
+  w.WriteAsset("TEXTURES\\MaxS.H4P", Picture(64, 32, true, GoalMarkerPicture));
 
   // The distortion offsets: slow waves in red and green around the middle value.
   w.WriteAsset("TEXTURES\\DISORT.H4G", Picture(128, 128, false, [](double x, double y) {
@@ -195,10 +200,15 @@ void WritePictures(TDataWriter& w) {
   }
   w.WriteLines("SPLASH.TXT", {"3", "2", "2", "FALSE"});
 
-  // The level-set-solved screen's background of a set without its own: gold rays on dusk blue.
+  // The level-set-solved screen's background of a set without its own: gold rays on dusk blue,
+  // centred where the screen centres its lines (80 of 800 design pixels right of the middle).
   w.WriteAsset("GRAPHICS\\CONGR.H4G", Picture(512, 384, false, [](double x, double y) {
-    double ray = 0.5 + 0.5 * std::sin(std::atan2(y - 1.1, x - 0.5) * 24);
+    const double centre = 0.6;
+    double ray = 0.5 + 0.5 * std::sin(std::atan2(y - 1.1, x - centre) * 24);
     TPixel c = Blend({25, 35, 80}, {40, 90, 130}, y);
-    return Blend(c, {230, 180, 60}, 0.35 * ray * (1 - y));
+    c = Blend(c, {230, 180, 60}, 0.35 * ray * (1 - y));
+    // a calm glow under the lines
+    const double glow = std::exp(-std::pow((x - centre) / 0.3, 2)) * std::exp(-std::pow((y - 0.35) / 0.2, 2));
+    return Blend(c, {20, 25, 50}, 0.55 * glow);
   }));
 }

@@ -144,5 +144,5 @@ void WriteSounds(TDataWriter& w) {
   w.WriteAsset("MUSIC\\DEFAULT.OGG", MusicLoop({196.0, 246.9, 220.0, 164.8}, 0.2, 6, 0.18));
   w.WriteAsset("MUSIC\\CALM.OGG", MusicLoop({130.8, 110.0, 146.8, 98.0}, 0.4, 3, 0.25));
   // Music titles: one block per language (English, German).
-  w.WriteLines("MUSIC.TXT", {"Tower Theme", "Calm Stones", "Turm-Thema", "Ruhige Steine"});
+  w.WriteLines("MUSIC.TXT", {"TOWER THEME", "CALM STONES", "TURM-THEMA", "RUHIGE STEINE"});
 }

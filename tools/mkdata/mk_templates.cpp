@@ -1,4 +1,4 @@
-// Template levels: the cell tables of the sample stone shapes (StSil.txt) and the levelset FORMS
+// Template levels: the cell tables of the sample stone shapes (StSil.txt) and the levelset TOWERFORMS
 // with a silhouette level (fill the outline) and a model-tower level (copy the ghost tower; a
 // stone outside its outline fails at once), each with its template file.
 #include <array>
@@ -110,8 +110,8 @@ void WriteTemplateLevels(TDataWriter& w) {
       .List(StoneList, {"2", "1", "1", "2"})
       .List(StartMessages, Capitals(std::vector<std::string>{"Fill the outline;with the stones you get.;;0", "F\xFClle den Umriss;mit den Steinen, die du bekommst.;;0"}))
       .List(SolvedMessages, Capitals(std::vector<std::string>{"A perfect fit!;;;0", "Passt genau!;;;0"}));
-  w.WriteLines("LEVELS\\FORMS\\1.LVL", gate.Lines);
-  w.WriteLines("LEVELS\\FORMS\\TGR\\1.RTG",
+  w.WriteLines("LEVELS\\TOWERFORMS\\1.LVL", gate.Lines);
+  w.WriteLines("LEVELS\\TOWERFORMS\\TGR\\1.RTG",
                TemplateLines({{SHAPE_BAR, 0, 0.5f}, {SHAPE_BOX, -1, 1.5f}, {SHAPE_BOX, 1, 1.5f}, {SHAPE_BAR, 0, 2.5f}},
                              -1, 1, 0, 2, {{0, 1}}));
 
@@ -127,9 +127,9 @@ void WriteTemplateLevels(TDataWriter& w) {
       .List(StoneList, {"2", "1", "2"})
       .List(StartMessages, Capitals(std::vector<std::string>{"Copy the ghost tower.;;;0", "Baue den Geisterturm nach.;;;0"}))
       .List(SolvedMessages, Capitals(std::vector<std::string>{"Just like the model!;;;0", "Genau wie das Vorbild!;;;0"}));
-  w.WriteLines("LEVELS\\FORMS\\2.LVL", model.Lines);
-  w.WriteLines("LEVELS\\FORMS\\TGR\\2.RTG",
+  w.WriteLines("LEVELS\\TOWERFORMS\\2.LVL", model.Lines);
+  w.WriteLines("LEVELS\\TOWERFORMS\\TGR\\2.RTG",
                TemplateLines({{SHAPE_BAR, 0, 0.5f}, {SHAPE_BOX, 0, 1.5f}, {SHAPE_BAR, 0, 2.5f}}, -1, 1, 0, 2,
                              {{-1, 1}, {1, 1}}));
-  w.MakeDir("LEVELS\\FORMS\\HISCORE");
+  w.MakeDir("LEVELS\\TOWERFORMS\\HISCORE");
 }

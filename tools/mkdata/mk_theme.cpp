@@ -94,11 +94,13 @@ void WriteTheme(TDataWriter& w) {
                  c[2] = 110 + 20 * ripple;
                  c[3] = 255;
                }));
+  // The theme's own upside-down minimum marker: the common one, warmed like the sand.
   w.WriteAsset("TEXTURES\\DUNE\\MinS.H4P", Picture(64, 32, true, [](double x, double y, double* c) {
-                 c[0] = 60;
-                 c[1] = 220;
-                 c[2] = 80;
-                 c[3] = (y > 0.5 && std::abs(x - 0.5) < (y - 0.5) * 0.25) || (y > 0.2 && y < 0.45) ? 230 : 0;
+                 const TPixel p = GoalMarkerPicture(x, y);
+                 c[0] = p.r;
+                 c[1] = p.g * 0.95;
+                 c[2] = p.b * 0.85;
+                 c[3] = p.a;
                }));
   w.WriteAsset("TEXTURES\\DUNE\\ZEPO.H4P", PanelAtlas(120, 90, 40));
   w.WriteAsset("TEXTURES\\DUNE.ADD\\1.H4G", Picture(64, 64, false, [](double x, double, double* c) {

@@ -1,6 +1,8 @@
 // The tutorials of the sample levelset: level 0 gets a one-step script, and level -1 walks the
-// player through every kind of step ending (reading time, TAB, a tilted turn, Space, a touch, a
-// drop, a time, and Enter only), with goals relative to the tower.
+// player through the kinds of step ending (Enter, TAB, a tilted turn, Space, a touch, a drop,
+// the reading time, and Enter after building), with goals relative to the tower. Its welcome
+// waits for Enter: the level opens with a big hint page, and a timed first step would run out
+// while the player reads it.
 #include <string>
 #include <vector>
 
@@ -20,13 +22,13 @@ std::string Step(int message, int wait, int minHeight, int mode, const std::stri
 
 std::vector<std::string> TutorialScript() {
   return {
-      Step(0, 999, 0, 0, "welcome, the reading time"),
+      Step(0, -1, 0, 0, "welcome, then RETURN"),
       Step(1, -9, 0, 0, "hold TAB"),
       Step(2, 0, 0, 2, "turn until tilted (turning only)"),
       Step(3, -32, 0, 1, "move, then Space (moving only)"),
       Step(4, -256, 0, 0, "touch the tower"),
       Step(5, -257, 0, 0, "one more stone"),
-      Step(6, 2500, 0, 0, "a pause of 2.5 seconds"),
+      Step(6, 999, 0, 0, "a pause: the reading time"),
       Step(7, -1, 1, 0, "higher than now, then RETURN"),
   };
 }
@@ -34,9 +36,9 @@ std::vector<std::string> TutorialScript() {
 void WriteTutorials(TDataWriter& w) {
   using namespace level_label;
   const std::vector<std::string> en = {
-      "Welcome to the tutorial!;Read the lines at the top.;;0",
-      "Hold TAB;to swap the stone with the next one.;;0",
-      "Turn the stone with the mouse buttons;until it lies at a slant.;;0",
+      "Welcome to the tutorial!;Read the lines at the top,;then press RETURN.;0",
+      "Hold TAB to swap;the stone with the next one.;;0",
+      "Turn the stone with;the mouse buttons;until it lies at a slant.;0",
       "Move the stone with the mouse;and let it go with Space.;;0",
       "Let the next stone;touch the tower.;;0",
       "Drop one more stone.;;;0",
@@ -44,8 +46,8 @@ void WriteTutorials(TDataWriter& w) {
       "Build one unit higher;and press RETURN.;;1",
   };
   const std::vector<std::string> de = {
-      "Willkommen zum Tutorial!;Lies die Zeilen oben.;;0",
-      "Halte TAB,;um den Stein mit dem n\xE4" "chsten zu tauschen.;;0",
+      "Willkommen zum Tutorial!;Lies die Zeilen oben,;dann dr\xFC" "cke RETURN.;0",
+      "Halte TAB, um den Stein;mit dem n\xE4" "chsten;zu tauschen.;0",
       "Drehe den Stein mit den Maustasten,;bis er schr\xE4g liegt.;;0",
       "Bewege den Stein mit der Maus;und lass ihn mit der Leertaste los.;;0",
       "Lass den n\xE4" "chsten Stein;den Turm ber\xFChren.;;0",
@@ -64,7 +66,9 @@ void WriteTutorials(TDataWriter& w) {
       .Set(Exchange, 1, "True")
       .Set(Required, 5, "5")
       .Set(Options, 6, "1")   // the common big hint page 1
-      .Set(Options, 7, "-3")  // after a failure the tutorial resumes at the touch step
+      // The file holds the resume step negated: the tutorial starts at step 0, and after a failure
+      // it resumes at step 3, the lesson on moving and dropping.
+      .Set(Options, 7, "3")
       .Set(Sockle, 2, "1")    // a level below 0 names its preview picture: the set's first
       .List(StoneList, {"1", "1", "2", "1"})
       .List(StartMessages, Capitals(messages));

@@ -71,6 +71,8 @@ TPixel Blend(const TPixel& p, const TPixel& q, double t);
 TPixel Shade(const TPixel& p, double k);
 // A PNG of w x h pixels, each from f(x, y) at the pixel centre in pixels (x + 0.5, y + 0.5).
 TBytes DrawPicture(int w, int h, bool alpha, const std::function<TPixel(double, double)>& f);
+// The goal marker texture at (x, y) in 0..1: white and opaque, outlined (the game tints it).
+TPixel GoalMarkerPicture(double x, double y);
 // The rest of the sample theme (stone mesh variants, comix meshes, plain sky, panel) and the
 // partial theme DUNE with its level-set sounds.
 void WriteTheme(TDataWriter& w);
@@ -96,7 +98,7 @@ std::vector<std::string> PanelLayoutLines();
 void WriteHudFiles(TDataWriter& w);       // TEXTURES\ZEPO.CFG
 // The tutorial levels of LEVELS\STANDARD (numbers below 1) and their scripts.
 void WriteTutorials(TDataWriter& w);
-// StSil.txt, and the levelset FORMS: a silhouette level with its template, a model-tower level.
+// StSil.txt, and the levelset TOWERFORMS: a silhouette level with its template, a model-tower level.
 std::vector<std::string> SilhouetteCellLines();
 // The step lines of the tutorial of level -1.
 std::vector<std::string> TutorialScript();

@@ -1,0 +1,193 @@
+// The texts of the sample data as the game lays them out with the sample font set, in both
+// languages at 800 x 600: every character has a glyph, every level message fits the message
+// frame, every big hint line its picture, every menu, info and help line the window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/unit/frontend_fixture.h"
+
+namespace frontend_test {
+namespace {
+
+constexpr int kWindowWidth = 800;
+constexpr int kMargin = 4;  // design pixels a text keeps from the edge of what holds it
+// The big hint picture: design x 250, 300 wide.
+constexpr int kHintLeft = 250, kHintWidth = 300;
+
+class SampleTexts : public FrontEnd {
+ protected:
+  void SetUp() override {
+    FrontEnd::SetUp();
+    StartMenus();
+    LanguageCount = 2;
+  }
+
+  // Every character of a text has a glyph of the font set.
+  ::testing::AssertionResult Drawable(const std::string& text) {
+    for (char c : text)
+      if (Menu->GlyphIndex(c) == 255)
+        return ::testing::AssertionFailure() << "\"" << text << "\" has the character " << int(static_cast<unsigned char>(c))
+                                             << " ('" << c << "'), which the font set has no glyph for";
+    return ::testing::AssertionSuccess();
+  }
+  // A laid-out line lies within left .. right (design pixels at 800 x 600).
+  static ::testing::AssertionResult Within(const TLine& l, int left, int right) {
+    if (l.X >= left && l.X + l.Width <= right) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << l.Text << "\" spans " << l.X << " .. " << l.X + l.Width
+                                         << ", outside " << left << " .. " << right;
+  }
+  // The lines of the menu screen now built, and the help lines of each of them hovered.
+  void CheckScreen(const std::string& where) {
+    SCOPED_TRACE(where);
+    const std::uint8_t count = MenuLineCount;
+    for (int i = 1; i <= count; ++i) {
+      const TLine& l = MenuLines[i];
+      if (l.Text.empty()) continue;
+      EXPECT_TRUE(Drawable(l.Text)) << "line " << i;
+      EXPECT_TRUE(Within(l, 0, kWindowWidth)) << "line " << i;
+    }
+    for (int i = 1; i <= count; ++i) {
+      for (TLine& l : MenuLines) l.Hovered = false;
+      MenuLines[i].Hovered = true;
+      Menu->ResetHelpLines();
+      MenuText->UpdateHelpText();
+      for (int h = 1; h <= 3; ++h) {
+        if (HelpLines.Texts[h].empty()) continue;
+        EXPECT_TRUE(Drawable(HelpLines.Texts[h])) << "help of line " << i;
+        // drawn tighter than measured: each advance by the help lines' spacing
+        const int right = HelpLines.X[h] + HelpLines.Width[h] + HelpLines.Spacing * (HelpLines.TextLength[h] - 1);
+        EXPECT_TRUE(HelpLines.X[h] >= 0 && right <= kWindowWidth)
+            << "help of line " << i << " \"" << HelpLines.Texts[h] << "\" spans " << HelpLines.X[h] << " .. " << right;
+      }
+    }
+    for (TLine& l : MenuLines) l.Hovered = false;
+  }
+  void Build(std::uint8_t menu) {
+    CurrentMenu = menu;
+    MenuText->BuildMenu(true);
+  }
+  // The levels of the current levelset, each chosen on the level-and-player screen.
+  void CheckLevelScreens(const std::string& set) {
+    MainGame->ScanLevels();
+    for (int n = Level.FirstNumber; n <= Level.LastNumber; ++n) {
+      Level.Number = static_cast<std::int16_t>(n);
+      MainGame->LoadLevel(true);
+      ASSERT_EQ(LevelLoadError, "") << set << " " << n;
+      EXPECT_TRUE(Drawable(Level.Title)) << set << " " << n;
+      EXPECT_TRUE(Drawable(RecordHolders[n])) << set << " " << n;
+      Build(MENU_LEVEL);
+      CheckScreen(set + " level " + std::to_string(n));
+      Build(MENU_MAIN);
+      CheckScreen(set + " main menu at level " + std::to_string(n));
+    }
+  }
+};
+
+TEST_F(SampleTexts, MenuInfoAndHelpLinesFitTheWindowInBothLanguages) {
+  for (std::uint8_t language : {0, 1}) {
+    Language = language;
+    SCOPED_TRACE("language " + std::to_string(language));
+    for (std::uint8_t menu : {MENU_MAIN, MENU_SETUP, MENU_SET_SOLVED, MENU_LANGUAGE, MENU_QUIT}) {
+      Build(menu);
+      CheckScreen("menu " + std::to_string(menu));
+    }
+    // Every music name on the setup screen, stepped through as the player clicks.
+    Build(MENU_SETUP);
+    SettleMenu();
+    for (int i = 0; i < MusicCount + 2; ++i) {  // off, random and each name, round once
+      ClickLine(7);
+      CheckScreen("setup with music " + std::to_string(MusicChoice));
+    }
+    for (int s = 0; s < Levelsets->Count(); ++s) {
+      LevelsetIndex = static_cast<std::uint8_t>(s);
+      MainGame->LoadBests();
+      CheckLevelScreens((*Levelsets)[s]);
+    }
+    // The manual and the credits, page by page through NEXT.
+    for (int entry : {4, 6}) {
+      Build(MENU_MAIN);
+      SettleMenu();
+      ClickLine(entry);
+      ASSERT_EQ(CurrentMenu, MENU_INFO);
+      std::set<int> pages;
+      while (CurrentMenu == MENU_INFO && pages.insert(InfoPage).second) {
+        CheckScreen("info " + std::to_string(entry) + " page " + std::to_string(InfoPage));
+        if (MenuLines[4].Text.empty()) break;  // the last page of the credits: no NEXT
+        ClickLine(4);
+      }
+      EXPECT_GE(pages.size(), 2u) << "info " << entry;
+    }
+  }
+}
+
+TEST_F(SampleTexts, LevelMessagesFitTheirFrameAndBigHintLinesTheirPicture) {
+  std::vector<std::string> sets;
+  for (int s = 0; s < Levelsets->Count(); ++s) sets.push_back((*Levelsets)[s]);
+  int messages = 0, hints = 0;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    LevelsetIndex = static_cast<std::uint8_t>(s);
+    MainGame->ScanLevels();
+    const std::int16_t first = Level.FirstNumber, last = Level.LastNumber;
+    for (int n = first; n <= last; ++n)
+      for (std::uint8_t language : {0, 1}) {
+        const std::string where = sets[s] + " " + std::to_string(n) + " language " + std::to_string(language);
+        SCOPED_TRACE(where);
+        Language = language;
+        Level.Number = static_cast<std::int16_t>(n);
+        MainGame->LoadLevel(true);
+        ASSERT_EQ(LevelLoadError, "");
+        EXPECT_TRUE(Drawable(Level.Title));
+        MainGame->LoadTheme(true, false, false);  // the panel layout of the level's theme
+        ASSERT_EQ(PanelLayoutError, "");
+        const std::uint8_t b[3] = {static_cast<std::uint8_t>(MessageCounts[0] / LanguageCount),
+                                   static_cast<std::uint8_t>(MessageCounts[1] / LanguageCount),
+                                   static_cast<std::uint8_t>(MessageCounts[2] / LanguageCount)};
+        for (std::uint8_t kind = 1; kind <= 3; ++kind)
+          for (int i = 0; i < b[kind - 1]; ++i) {
+            // Start messages as a tutorial step shows them, failures by their reason; a level's
+            // solved group holds one message per language.
+            Tutorial.Active = kind == 1;
+            Tutorial.MessageIndex = static_cast<std::uint8_t>(i);
+            FailReason = static_cast<std::uint8_t>(i);
+            RandomFailureMessage = false;
+            if (kind == 2) {
+              ASSERT_EQ(b[1], 1);
+            }
+            MainGame->ShowGameMessage(kind);
+            MainGame->LayoutMessageLines();
+            Menu->LayoutItemsX("7-20,8-20,9-20,");
+            const int m = MessageLayout;
+            const int left = PanelLayout.BoxX[m] + kMargin;
+            const int right = PanelLayout.BoxX[m] + PanelLayout.BoxRight[m] - PanelLayout.BoxLeft[m] - kMargin;
+            for (int k = 1; k <= MessageLineCount; ++k) {
+              ++messages;
+              EXPECT_TRUE(Drawable(MenuLines[6 + k].Text)) << "kind " << int(kind) << " message " << i;
+              EXPECT_TRUE(Within(MenuLines[6 + k], left, right)) << "kind " << int(kind) << " message " << i;
+              const int top = PanelLayout.BoxY[m], bottom = top + PanelLayout.BoxBottom[m] - PanelLayout.BoxTop[m];
+              EXPECT_TRUE(MenuLines[6 + k].Y >= top + kMargin && MenuLines[6 + k].Y + MenuLines[6 + k].Height <= bottom - kMargin)
+                  << "\"" << MenuLines[6 + k].Text << "\" rows " << MenuLines[6 + k].Y << " .. "
+                  << MenuLines[6 + k].Y + MenuLines[6 + k].Height << ", outside " << top << " .. " << bottom;
+            }
+          }
+        Tutorial.Active = false;
+        // The level's big hint page, as the hint frame lays it out.
+        if (Level.BigHint > 0) {
+          MainGame->LoadBigHint();
+          for (int k = 1; k <= 4; ++k) {
+            ++hints;
+            EXPECT_TRUE(Drawable(MenuLines[k].Text)) << "big hint line " << k;
+            EXPECT_TRUE(Within(MenuLines[k], kHintLeft + kMargin, kHintLeft + kHintWidth - kMargin)) << "big hint line " << k;
+          }
+        }
+      }
+  }
+  EXPECT_GT(messages, 300);
+  EXPECT_GT(hints, 8);
+}
+
+}  // namespace
+}  // namespace frontend_test
