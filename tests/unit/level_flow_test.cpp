@@ -467,7 +467,7 @@ int CoveredCells() {
 // Every new attempt at a silhouette level, after R as after a failure, shows the whole outline
 // open again, before a stone of the new attempt has landed.
 TEST_F(LevelFlow, ANewAttemptStartsWithTheOutlineUncovered) {
-  StartAt("FORMS", 1);
+  StartAt("TOWERFORMS", 1);
   if (GameState == GS_BIG_HINT) {
     PressButton(0, true);
     Frame();

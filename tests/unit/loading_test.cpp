@@ -177,7 +177,7 @@ class StaleSettings : public FrontEnd {
 TEST_F(StaleSettings, MissingLevelsetStartsTheFirstSetsFirstLevel) {
   StartWith("GONE", "2");
   EXPECT_EQ(LevelsetIndex, 0);
-  EXPECT_EQ(Sets[0], "DUNE");
+  EXPECT_EQ(Sets[0], "STANDARD");
   EXPECT_EQ(Level.Number, 1);
   EXPECT_EQ(PlayerName, "ANNA");  // the rest of the file still counts
 }
