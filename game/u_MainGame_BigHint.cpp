@@ -30,6 +30,8 @@ TShownPage ShownPage;
 
 }  // namespace
 
+void main_game_internal::BeginBigHintPage() { ShownPage = TShownPage{}; }
+
 void TMainGame::LoadBigHint() {
   const int n = Level.BigHint;
   const TShownPage page{LevelsetName(), n, Language};

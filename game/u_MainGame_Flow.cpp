@@ -286,6 +286,7 @@ void TMainGame::FrameLevelChange() {
       ScreenFade -= FrameTime() * kFadeSpeed;
       if (!(ScreenFade >= 0)) {
         ScreenFade = 0;
+        if (Level.BigHint > 0) BeginBigHintPage();
         GameState = Level.BigHint > 0 ? GS_BIG_HINT : GS_PLAY;
       }
       DrawBlackOverlay(ScreenFade);

@@ -65,4 +65,7 @@ void RenderAt(TVXModel* model, const TD3DXMatrix& at, bool useTexture, bool useM
 // The physical sockle's matrix (identity without a body).
 TD3DXMatrix SockleMatrix();
 
+// A big hint page begins to show: it is read anew in its first frame (u_MainGame_BigHint.cpp).
+void BeginBigHintPage();
+
 }  // namespace main_game_internal
