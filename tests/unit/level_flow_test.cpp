@@ -455,6 +455,56 @@ TEST_F(LevelFlow, TheTutorialsTouchStepEndsWithTheTouch) {
   EXPECT_EQ(PlacedCount, 2);
 }
 
+// The sample tutorial as a new player meets it: every lesson ends by what its message asks for
+// (RETURN, TAB, a tilted turn, Space, a touch, a drop, the reading time, RETURN after building),
+// from the first step to the end of the script, without a failed attempt on the way.
+TEST_F(LevelFlow, TheSampleTutorialRunsFromItsFirstLessonToItsLast) {
+  StartAt("STANDARD", -1);
+  ASSERT_EQ(GameState, GS_BIG_HINT);
+  PressButton(0, true);
+  Frame();
+  PressButton(0, false);
+  ASSERT_EQ(GameState, GS_PLAY);
+  ASSERT_TRUE(Tutorial.Active);
+  ASSERT_EQ(Tutorial.Step, 0);
+  ASSERT_TRUE(RunUntil([] { return !CameraIntro; }, 10));
+  auto stepIs = [](int step) { return [step] { return Tutorial.Step == step; }; };
+  // 0: the welcome, read, then RETURN.
+  Tap(DIK_RETURN);
+  ASSERT_TRUE(RunUntil(stepIs(1), 1));
+  // 1: TAB held swaps the stone.
+  ASSERT_TRUE(RunUntil([] { return HeldStoneBody && NextStoneFade >= 255; }, 8));
+  Hold(DIK_TAB);
+  ASSERT_TRUE(RunUntil(stepIs(2), 1));
+  PressKey(DIK_TAB, false);
+  // 2: a mouse button held turns the stone until it lies at a slant.
+  PressButton(0, true);
+  ASSERT_TRUE(RunUntil(stepIs(3), 3));
+  PressButton(0, false);
+  EXPECT_TRUE(TurnedTilted);
+  // 3: Space lets it go over the sockle.
+  ASSERT_TRUE(DropAt(0));
+  ASSERT_TRUE(RunUntil(stepIs(4), 1));
+  // 4: the next stone, brought down with the mouse, touches the tower.
+  ASSERT_TRUE(RunUntil([] { return HeldStoneBody && NextStoneFade >= 255 && DropArmed; }, 8));
+  ASSERT_TRUE(RunUntil(
+      [] {
+        if (Tutorial.Step == 5) return true;
+        PushMouseMotion(0, 3);
+        return false;
+      },
+      5));
+  // 5: one more stone dropped.
+  ASSERT_TRUE(DropAt(0));
+  ASSERT_TRUE(RunUntil(stepIs(6), 1));
+  // 6: the reading time of its message runs out by itself.
+  ASSERT_TRUE(RunUntil(stepIs(7), 10));
+  // 7: the last lesson; RETURN ends the script.
+  Tap(DIK_RETURN);
+  ASSERT_TRUE(RunUntil([] { return !Tutorial.Active; }, 1));
+  EXPECT_EQ(FailedStone, 0) << "an attempt failed on the way";
+}
+
 // The cells of the outline that the tower covered, counted over the silhouette grid.
 int CoveredCells() {
   int n = 0;
