@@ -19,6 +19,7 @@
 #include "tests/pixel/pixel_fixture.h"
 #include "tests/unit/held_keys.h"
 #include "tests/unit/sample_data.h"
+#include "tests/unit/test_cipher.h"
 #include "platform/vcl/vcl_random.h"
 #include "ui/u_Menu.h"
 
@@ -44,6 +45,7 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
   TVXMusicEngine* Sound = nullptr;
   TStringList Sets;
   std::string OldDir;
+  TTestCipher Cipher;  // the data files are read through it
 
   void SetUp() override {
     PixelFixture::SetUp();
@@ -52,7 +54,6 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(SampleDataDir("goal_pixels").string()));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
-    if (!Encrypt) Encrypt = new TEncrypt();
     ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SoundOn = false;
     SkyBox = new TSkyBox();

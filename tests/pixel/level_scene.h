@@ -16,6 +16,7 @@
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
 #include "platform/vcl/vcl_files.h"
+#include "tests/unit/test_cipher.h"
 
 class TLevelScene {
  public:
@@ -41,7 +42,6 @@ class TLevelScene {
     oldDir_ = GetCurrentDir();
     if (!SetCurrentDir(datas)) return Fail("no data folder " + datas);
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
-    if (!Encrypt) Encrypt = new TEncrypt();  // the record files are read through it
     if (!UseManualSoundOutput()) return Fail("no sound output");
     sound_ = new TVXMusicEngine();
     if (FAILED(sound_->Init(nullptr, 128, 8))) return Fail("no sound engine");
@@ -161,6 +161,7 @@ class TLevelScene {
     return false;
   }
   std::string oldDir_;
+  TTestCipher cipher_;  // the record files are read through it
   TVXMusicEngine* sound_ = nullptr;
   TStringList sets_;
 };
