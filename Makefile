@@ -40,12 +40,23 @@ SHUFFLE_SEED := $(shell echo $$(( $$(date +%s) % 99999 + 1 )))
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 
+# Beside the unit runs, the real program of the same build plays a level and is closed by its
+# window (tests/e2e/close_mid_level.sh): it passes only when the program's own leak check and the
+# sanitizers found nothing by its end (a report changes its exit status).
+SAN_E2E_LOG := $(ASAN_BUILD)/e2e-sanitized.log
+
 test-asan: deps
 	$(SAN_CONFIGURE)
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
-	cd $(ASAN_BUILD) && $(ASAN_ENV) ./unit_tests --gtest_brief=1
-	cd $(ASAN_BUILD) && echo "unit tests shuffled with seed $(SHUFFLE_SEED) (repeat: make test-asan SHUFFLE_SEED=$(SHUFFLE_SEED))" && \
-	  $(ASAN_ENV) ./unit_tests --gtest_brief=1 --gtest_shuffle --gtest_random_seed=$(SHUFFLE_SEED)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests skelvane xclose datas
+	$(ASAN_ENV) tests/with_xvfb.sh bash tests/e2e/close_mid_level.sh $(CURDIR)/$(ASAN_BUILD)/bin \
+	  >$(SAN_E2E_LOG) 2>&1 & e2e=$$!; \
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ./unit_tests --gtest_brief=1 && \
+	  echo "unit tests shuffled with seed $(SHUFFLE_SEED) (repeat: make test-asan SHUFFLE_SEED=$(SHUFFLE_SEED))" && \
+	  $(ASAN_ENV) ./unit_tests --gtest_brief=1 --gtest_shuffle --gtest_random_seed=$(SHUFFLE_SEED); \
+	status=$$?; \
+	if wait $$e2e; then echo "the program under the sanitizers: close_mid_level passed"; \
+	else cat $(CURDIR)/$(SAN_E2E_LOG); echo "the program under the sanitizers: close_mid_level FAILED"; status=1; fi; \
+	exit $$status
 
 bench: build
 	scripts/bench $(BUILD)

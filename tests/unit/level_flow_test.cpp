@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/u_Encrypt.h"
+#include "platform/vcl/vcl_random.h"
 #include "engine/u_SkyBox.h"
 #include "engine/u_music.h"
 #include "engine_fixture.h"
@@ -65,6 +66,7 @@ class LevelFlow : public EngineTest {
     OldDir = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(Dir.string()));
     AssetKeyBase = DataKeyBase = DATA_FILE_KEY_BASE;
+    RandSeed = 12345;  // the stone sequences and spins of a test do not hang on the tests before it
     ASSERT_NO_FATAL_FAILURE(StartSampleSounds(Sound));
     SoundOn = true;
     MusicChoice = 0;
@@ -498,7 +500,8 @@ TEST_F(LevelFlow, TheSampleTutorialRunsFromItsFirstLessonToItsLast) {
   ASSERT_TRUE(DropAt(0));
   ASSERT_TRUE(RunUntil(stepIs(6), 1));
   // 6: the reading time of its message runs out by itself.
-  ASSERT_TRUE(RunUntil(stepIs(7), 10));
+  ASSERT_TRUE(RunUntil(stepIs(7), 10)) << "wait " << Tutorial.WaitCode << ", failed stone " << int(FailedStone)
+                                        << ", solved " << LevelSolved << ", active " << Tutorial.Active;
   // 7: the last lesson; RETURN ends the script.
   Tap(DIK_RETURN);
   ASSERT_TRUE(RunUntil([] { return !Tutorial.Active; }, 1));
