@@ -118,7 +118,7 @@ void InitProgram() {
   CheckSystem->BuildDisplayModeList(640, 480, 1600, 1200, 16, 32, true);
   if (!CheckSystem->CheckFileList("FILELIST.TXT")) {
     MessageBoxA(nullptr, "some files are missing!   \r\nProgram terminates...", "Error", MB_OK | MB_ICONERROR);
-    std::exit(1);
+    std::exit(StartupFailedStatus);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "frontend/u_CheckSystem.h"
+#include "frontend/Project1.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +26,7 @@ namespace {
 
 // The program ends at once after a start-up message, with a failure status: nothing has been
 // written yet.
-[[noreturn]] void Terminate() { std::exit(1); }
+[[noreturn]] void Terminate() { std::exit(StartupFailedStatus); }
 
 std::string Digits(std::uint32_t value, std::size_t width) {
   std::string s = std::to_string(value);

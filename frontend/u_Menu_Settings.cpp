@@ -1,4 +1,5 @@
 #include "frontend/u_Menu_internal.h"
+#include "frontend/Project1.h"
 #include "engine/u_error.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ void TMenu::ReadStartupSettings() {
                   "No valid screen-resolution     \r\nwas found. Are you sure\r\nthat you have a graphic-\r\ncard "
                   "installed ?????\r\n\r\nProgram terminates...",
                   "Error", MB_OK | MB_ICONERROR);
-      std::exit(1);
+      std::exit(StartupFailedStatus);
     }
   }
   DisplayModeIndex = static_cast<std::uint16_t>(index);

@@ -263,10 +263,6 @@ btVector3 VelocityAt(const btRigidBody* rb, const btVector3& p) {
   return rb->getVelocityInLocalPoint(p - rb->getCenterOfMassPosition());
 }
 
-void ApplyMaterial(btManifoldPoint& pt, const PairMaterial& pm, btScalar slip) {
-  newton_solver::ApplyContactMaterial(pt, pm.staticFriction, pm.kineticFriction, pm.elasticity, pm.softness, slip);
-}
-
 void PreTick(btDynamicsWorld* dw, btScalar) {
   auto* w = static_cast<NewtonWorld*>(dw->getWorldUserInfo());
   for (std::size_t i = 0; i < w->bodies.size(); ++i) {
@@ -367,7 +363,8 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int p
   const btVector3 p = cp.getPositionWorldOnB();
   btVector3 v = VelocityAt(ra, p) - VelocityAt(rb, p);
   v -= cp.m_normalWorldOnB * v.dot(cp.m_normalWorldOnB);
-  ApplyMaterial(cp, a->world->Pair(a->group, b->group), v.length());
+  const PairMaterial& pm = a->world->Pair(a->group, b->group);
+  newton_solver::ApplyContactMaterial(cp, pm.staticFriction, pm.kineticFriction, pm.elasticity, pm.softness, v.length());
   return false;
 }
 

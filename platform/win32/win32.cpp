@@ -1146,11 +1146,6 @@ int ClaimWindowName(const char* className, const char* title) {
   return id;
 }
 
-bool HoldsWindowName(int claim) {
-  auto it = S().claims.find(claim);
-  return it != S().claims.end() && it->second.fd >= 0;
-}
-
 void SetClaimCaption(int claim, const char* caption) {
   auto it = S().claims.find(claim);
   if (it != S().claims.end()) it->second.caption = caption ? caption : "";

@@ -255,7 +255,6 @@ void SetFakeClock(FakeClock* clock);
 // and the taking are one step, so of two copies checking together exactly one finds it free).
 // FindWindowA finds the window by its current caption (SetClaimCaption). Returns the claim.
 int ClaimWindowName(const char* className, const char* title);
-bool HoldsWindowName(int claim);
 void SetClaimCaption(int claim, const char* caption);
 void ReleaseWindowName(int claim);
 

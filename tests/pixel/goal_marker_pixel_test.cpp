@@ -81,15 +81,9 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
     Game.LoadTheme(true, true, true);
   }
   void TearDown() override {
-    FreeThemeMeshes();
-    Game.FreePhysicsWorld();
+    FreeSampleLevel(Game, Sound);
     delete Menu;
     Menu = nullptr;
-    Levelsets = nullptr;
-    delete SkyBox;
-    SkyBox = nullptr;
-    MusicEngine = nullptr;
-    delete Sound;
     SetCurrentDir(OldDir);
     PixelFixture::TearDown();
     TLevelScene::LoseTarget();

@@ -12,6 +12,7 @@
 #include "engine/u_Encrypt.h"
 #include "engine/u_SkyBox.h"
 #include "engine/u_music.h"
+#include "frontend/Project1.h"
 #include "frontend/u_CheckSystem.h"
 #include "frontend/u_MenuText.h"
 #include "frontend/u_MenuText_internal.h"
@@ -157,14 +158,16 @@ class FrontEnd : public EngineTest {
     FrameTick += 20;
     Menu->RunMenuFrame();
   }
-  // A click with the left (or right) button on the middle of a line's text.
+  // A click with the left (or right) button on the middle of a line's text, as the window
+  // reports the mouse to the program.
   void ClickLine(int line, bool right = false) {
     const TLine& l = MenuLines[line];
-    Mouse.X = l.X + l.Width / 2;
-    Mouse.Y = l.Y + l.Height / 2;
+    GameMouseMove(0, l.X + l.Width / 2, l.Y + l.Height / 2);
     FrameTick += 20;
     Menu->RunMenuFrame();  // hovered
-    (right ? Mouse.RightClicked : Mouse.LeftClicked) = true;
+    const std::uint8_t button = right ? 1 : 0;
+    GameMouseDown(button, 0, Mouse.X, Mouse.Y);
+    GameMouseUp(button, 0, Mouse.X, Mouse.Y);
     FrameTick += 20;
     Menu->RunMenuFrame();  // clicked
     SettleMenu();

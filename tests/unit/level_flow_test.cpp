@@ -109,15 +109,9 @@ class LevelFlow : public EngineTest {
     for (std::uint32_t k : HeldKeys) PressKey(k, false);
     for (int b = 0; b < 2; ++b) PressButton(b, false);
     MenuHooks = TMenuHooks{};
-    FreeThemeMeshes();  // the theme the set-up and the level changes loaded
-    Game.FreePhysicsWorld();
+    FreeSampleLevel(Game, Sound);
     delete Menu;
     Menu = nullptr;
-    Levelsets = nullptr;
-    delete SkyBox;
-    SkyBox = nullptr;
-    MusicEngine = nullptr;
-    delete Sound;
     SetCurrentDir(OldDir);
     fs::remove_all(Dir);
     EngineTest::TearDown();
@@ -186,6 +180,12 @@ class LevelFlow : public EngineTest {
     PressKey(key, true);
     Frame();
     PressKey(key, false);
+  }
+  // Holds mouse button b for one frame: a click.
+  void Click(int b = 0) {
+    PressButton(b, true);
+    Frame();
+    PressButton(b, false);
   }
 };
 
@@ -264,9 +264,7 @@ TEST_F(LevelFlow, AGameRunsThroughTheLevelsetWithAFailureAndARestart) {
       Frame();
       EXPECT_EQ(GameState, GS_BIG_HINT);
       EXPECT_EQ(MenuLines[1].Text, "EACH STEP ENDS ITS OWN WAY:");
-      PressButton(0, true);
-      Frame();
-      PressButton(0, false);
+      Click();
       ASSERT_EQ(GameState, GS_PLAY);
     }
     ASSERT_EQ(Level.Number, n);
@@ -392,9 +390,7 @@ TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
   EXPECT_EQ(MenuLines[1].Text, "FILL THE OUTLINE.");
   EXPECT_EQ(MenuLineCount, 4);
   EXPECT_EQ(read, (std::vector<std::string>{"LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT", "LEVELS\\TOWERFORMS\\BIGHINTS\\1.H4G"}));
-  PressButton(1, true);
-  Frame();
-  PressButton(1, false);
+  Click(1);
   EXPECT_EQ(GameState, GS_PLAY);
   EXPECT_EQ(MenuLineCount, 9);
   // The common page 1 has a German text block and a German picture.
@@ -418,11 +414,7 @@ TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
 // with the mouse onto the tower, touches it and is dropped: no Enter is needed.
 TEST_F(LevelFlow, TheTutorialsTouchStepEndsWithTheTouch) {
   StartAt("STANDARD", -1);
-  if (GameState == GS_BIG_HINT) {
-    PressButton(0, true);
-    Frame();
-    PressButton(0, false);
-  }
+  if (GameState == GS_BIG_HINT) Click();  // past the level's big hint page
   ASSERT_EQ(GameState, GS_PLAY);
   ASSERT_TRUE(Tutorial.Active);
   ASSERT_TRUE(RunUntil([] { return !CameraIntro; }, 10));  // the hand follows the mouse now
@@ -463,9 +455,7 @@ TEST_F(LevelFlow, TheTutorialsTouchStepEndsWithTheTouch) {
 TEST_F(LevelFlow, TheSampleTutorialRunsFromItsFirstLessonToItsLast) {
   StartAt("STANDARD", -1);
   ASSERT_EQ(GameState, GS_BIG_HINT);
-  PressButton(0, true);
-  Frame();
-  PressButton(0, false);
+  Click();
   ASSERT_EQ(GameState, GS_PLAY);
   ASSERT_TRUE(Tutorial.Active);
   ASSERT_EQ(Tutorial.Step, 0);
@@ -521,11 +511,7 @@ int CoveredCells() {
 // open again, before a stone of the new attempt has landed.
 TEST_F(LevelFlow, ANewAttemptStartsWithTheOutlineUncovered) {
   StartAt("TOWERFORMS", 1);
-  if (GameState == GS_BIG_HINT) {
-    PressButton(0, true);
-    Frame();
-    PressButton(0, false);
-  }
+  if (GameState == GS_BIG_HINT) Click();  // past the level's big hint page
   ASSERT_EQ(GameState, GS_PLAY);
   ASSERT_TRUE(ShowSilhouette);
   ASSERT_TRUE(DropAt(0));  // the bar on the sockle, inside the outline
@@ -574,11 +560,7 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.set << " " << c.level);
     StartAt(c.set, c.level);
-    if (GameState == GS_BIG_HINT) {
-      PressButton(0, true);
-      Frame();
-      PressButton(0, false);
-    }
+    if (GameState == GS_BIG_HINT) Click();  // past the level's big hint page
     ASSERT_EQ(GameState, GS_PLAY);
     Tutorial.Active = false;  // the goals of the level file
     HeldStoneBody.reset();
@@ -629,11 +611,7 @@ TEST_F(LevelFlow, EverySampleLevelStartsItsTutorialAtTheFirstStepAndShowsItsMode
     for (int n = first; n <= last; ++n) {
       SCOPED_TRACE(testing::Message() << Sets[s] << " " << n);
       StartAt(Sets[s].c_str(), n);
-      if (GameState == GS_BIG_HINT) {
-        PressButton(0, true);
-        Frame();
-        PressButton(0, false);
-      }
+      if (GameState == GS_BIG_HINT) Click();  // past the level's big hint page
       ASSERT_EQ(GameState, GS_PLAY);
       Frame();  // the first playing frame
       if (Tutorial.HasScript) {
@@ -667,9 +645,7 @@ TEST_F(LevelFlow, EverySampleLevelStartsItsTutorialAtTheFirstStepAndShowsItsMode
 TEST_F(LevelFlow, TheTutorialResumesAtTheLevelsStepAfterAFailure) {
   StartAt("STANDARD", -1);
   ASSERT_EQ(GameState, GS_BIG_HINT);
-  PressButton(0, true);
-  Frame();
-  PressButton(0, false);
+  Click();
   ASSERT_EQ(GameState, GS_PLAY);
   Frame();
   EXPECT_EQ(Tutorial.Step, 0);

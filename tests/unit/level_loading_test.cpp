@@ -76,13 +76,7 @@ class LevelLoading : public EngineTest {
   }
 
   void TearDown() override {
-    FreeThemeMeshes();
-    Game.FreePhysicsWorld();
-    Levelsets = nullptr;
-    delete SkyBox;
-    SkyBox = nullptr;
-    MusicEngine = nullptr;
-    delete Sound;
+    FreeSampleLevel(Game, Sound);
     SetCurrentDir(OldDir);
     EngineTest::TearDown();
   }

@@ -149,13 +149,7 @@ class LookLevels : public EngineTest {
     Game.CreatePhysicsWorld();
   }
   void TearDown() override {
-    FreeThemeMeshes();
-    Game.FreePhysicsWorld();
-    Levelsets = nullptr;
-    delete SkyBox;
-    SkyBox = nullptr;
-    MusicEngine = nullptr;
-    delete Sound;
+    FreeSampleLevel(Game, Sound);
     RenderTargetReady = false;
     SetCurrentDir(OldDir);
     EngineTest::TearDown();

@@ -156,10 +156,10 @@ class StaleSettings : public FrontEnd {
     StartMenus();
     ASSERT_EQ(CurrentMenu, MENU_MAIN);
     ASSERT_EQ(MenuLines[1].Text, "START GAME");
-    Mouse.X = MenuLines[1].X + MenuLines[1].Width / 2;
-    Mouse.Y = MenuLines[1].Y + MenuLines[1].Height / 2;
+    GameMouseMove(0, MenuLines[1].X + MenuLines[1].Width / 2, MenuLines[1].Y + MenuLines[1].Height / 2);
     Frame();
-    Mouse.LeftClicked = true;
+    GameMouseDown(0, 0, Mouse.X, Mouse.Y);
+    GameMouseUp(0, 0, Mouse.X, Mouse.Y);
     for (int i = 0; i < 1000 && GameState != GS_PLAY; ++i) Frame();
     ASSERT_EQ(GameState, GS_PLAY);
     EXPECT_EQ(LevelLoadError, "");

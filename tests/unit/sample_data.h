@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/u_SkyBox.h"
 #include "engine/u_music.h"
 #include "game/u_MainGame.h"
 #include "game/u_Variables.h"
@@ -39,6 +40,19 @@ inline void StartSampleSounds(TVXMusicEngine*& sound) {
   SoundCount = 16;
   for (int n = 0; n < SoundCount; ++n)
     ASSERT_EQ(sound->LoadSegment("SOUNDS\\S" + std::to_string(n) + ".H4V", 0, 1, AssetKeyBase, false, true), S_OK);
+}
+
+// Frees what a level test made and the loads left: the theme's meshes, the physics world, the
+// sky box and the sound engine of StartSampleSounds; the level set list is forgotten.
+inline void FreeSampleLevel(TMainGame& game, TVXMusicEngine*& sound) {
+  FreeThemeMeshes();
+  game.FreePhysicsWorld();
+  Levelsets = nullptr;
+  delete SkyBox;
+  SkyBox = nullptr;
+  MusicEngine = nullptr;
+  delete sound;
+  sound = nullptr;
 }
 
 // One frame of the game's own handler of the current state (the states of a game in progress).
