@@ -20,6 +20,18 @@ bool TApplication::Initialize() {
     error_ = std::string("cannot start the windowing system: ") + SDL_GetError();
     return false;
   }
+  // Without a display SDL falls back to a driver that shows nothing: the game would run unseen.
+  // Only a driver asked for by name (SDL_VIDEODRIVER, as the headless tests do) may show nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool shows = driver && SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+  if (!shows && !(asked && driver && SDL_strcasecmp(asked, driver) == 0)) {
+    const char* display = SDL_getenv("DISPLAY");
+    error_ = std::string("cannot start the windowing system: no display can be reached (DISPLAY=") +
+             (display ? display : "") + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   initialized_ = true;
   // The hidden application window is only its claim on the lock of its name: another copy that
   // already holds it keeps it.

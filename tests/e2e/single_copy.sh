@@ -5,6 +5,15 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
+# A failure shows what both copies wrote.
+fail() {
+  echo "FAIL: $*" >&2
+  for f in a.log b.log; do
+    echo "== $f" >&2
+    cat "$f" >&2 2>/dev/null || true
+  done
+  exit 1
+}
 
 a=""
 b=""

@@ -71,3 +71,24 @@ TEST(SingleCopy, CheckAndLockAreOneStep) {
 }
 
 }  // namespace
+
+// Without a display the windowing system would fall back to a driver that shows nothing, and
+// the game would run unseen: the start fails and says why. The headless tests ask for the
+// dummy driver by name, which may show nothing.
+TEST(Application, StartWithoutADisplayFailsAndSaysWhy) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string kept = driver ? driver : "";
+  const char* display = std::getenv("DISPLAY");
+  const std::string keptDisplay = display ? display : "";
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("DISPLAY", ":65000", 1);  // no X server there
+  {
+    TApplication app(0, nullptr, "Skelvane no display " + std::to_string(::getpid()));
+    EXPECT_FALSE(app.Initialize());
+    EXPECT_NE(app.LastError().find("no display can be reached (DISPLAY=:65000)"), std::string::npos) << app.LastError();
+  }
+  if (driver) setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+  if (display) setenv("DISPLAY", keptDisplay.c_str(), 1); else unsetenv("DISPLAY");
+  TApplication asked(0, nullptr, "Skelvane dummy " + std::to_string(::getpid()));
+  EXPECT_TRUE(asked.Initialize()) << asked.LastError();
+}
