@@ -90,3 +90,25 @@ drop_stone() {
   done
   return 1
 }
+# Drops the held stone and keeps Space down: the level stays on screen after its end delay for
+# as long as Space is held (the drop needs Space released before the next one, so no second
+# stone falls). A press before the stone has faded in does nothing, so Space is let go and
+# pressed again until the HUD's points and height lines change; up to $1 seconds. The caller
+# lets Space go (`xdotool keyup space`).
+drop_stone_holding_space() {
+  shot before_drop
+  local hud
+  hud=$(sig before_drop.png 0 165 160 85)
+  local end=$(( SECONDS + $1 ))
+  while [ $SECONDS -lt $end ]; do
+    xdotool keydown space
+    for _ in 1 2 3 4; do
+      sleep 0.25
+      shot after_drop
+      [ "$(sig after_drop.png 0 165 160 85)" != "$hud" ] && return 0
+    done
+    xdotool keyup space
+    sleep 0.25
+  done
+  return 1
+}
