@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 SAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DSKELVANE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 FUZZ_TARGETS := $(basename $(notdir $(wildcard tests/fuzz/*.cpp)))
 
-XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
+XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
 .PHONY: deps build run test test-main test-asan test-fuzz bench fuzz clean
 
