@@ -16,10 +16,12 @@ fresh=$(sig start.png 0 165 160 85)   # points and height 0
 # The held stone follows the mouse's movement once the camera's intro is over.
 sleep 2
 for x in 450 550 650 750 790; do xdotool mousemove --window "$win" "$x" 300; sleep 0.1; done
-drop_stone 10 || fail "Space did not drop the stone"
+# Space stays down until the failure message has been seen: the level stays on screen.
+drop_stone_holding_space 10 || fail "Space did not drop the stone"
 wait_pixels failed 10 150 $MSG_Y 500 $MSG_H 255 0 0 80 || fail "no failure message"
 [ "$(count failed.png 250 $MSG_Y 300 $MSG_H 0 255 0 60)" -lt 40 ] || fail "a solved message with the failure"
 echo "failure message seen"
+xdotool keyup space
 
 # The end delay, the fade, and the same level from its start.
 again=no

@@ -15,13 +15,15 @@ rec=DATAS/LEVELS/WASTELAND/HISCORE/1.REC
 
 # The mouse is not touched in the level: the held stone follows its movement, so the stone
 # falls from the middle onto the sockle. One box meets the first level's height goal; the tower
-# must then stand for six seconds.
-drop_stone 10 || fail "Space did not drop the stone"
+# must then stand for six seconds. Space stays down until the solved message has been seen, so
+# that the level stays on screen however slowly the screenshots come.
+drop_stone_holding_space 10 || fail "Space did not drop the stone"
 sleep 2
 shot drop
 [ "$(count drop.png 150 $MSG_Y 500 $MSG_H 255 0 0 60)" -lt 80 ] || fail "the stone fell to the ground"
 wait_pixels solved 15 250 $MSG_Y 300 $MSG_H 0 255 0 80 || fail "no solved message"
 echo "solved message seen"
+xdotool keyup space
 
 for _ in $(seq 1 50); do [ -e "$rec" ] && break; sleep 0.2; done
 [ -e "$rec" ] || fail "no record file $rec"
