@@ -209,12 +209,9 @@ HRESULT TVXMusicEngine::LoadSegment(const std::string& FileName, std::int32_t Sl
                                     std::int32_t Key, bool UseTable, bool DeriveKey) {
   TMemoryStream stream;
   if (!ReadDataFile(FileName, Mode, Key, UseTable, DeriveKey, stream)) {
-    // An unreadable sound still takes the slot it would have appended (see SetSegment); a slot
-    // it would have replaced keeps its sound.
-    if (Slot == 0 || Slot == SoundCount + 1) {
-      Sounds.push_back(nullptr);
-      ++SoundCount;
-    }
+    // An unreadable sound still takes the slot it would have appended; a slot it would have
+    // replaced keeps its sound.
+    if (AppendsSoundSlot(Slot)) AppendSound(nullptr);
     return SOUND_FILE_NOT_FOUND;
   }
   bool isMidi = FileName.size() >= 4 && FileName.compare(FileName.size() - 4, 4, ".mid") == 0;
@@ -223,14 +220,16 @@ HRESULT TVXMusicEngine::LoadSegment(const std::string& FileName, std::int32_t Sl
   return hr;
 }
 
+void TVXMusicEngine::AppendSound(TSoundSegment* Sound) {
+  Sounds.push_back(Sound);
+  ++SoundCount;
+}
+
 HRESULT TVXMusicEngine::SetSegment(const TMemoryStream& Stream, std::size_t Size, std::int32_t Slot, bool IsMidi) {
-  if (Slot == 0 || Slot == SoundCount + 1) {
+  if (AppendsSoundSlot(Slot)) {
     TSoundSegment* element = nullptr;
     HRESULT hr = LoadSegmentFromMemory(Stream, Size, element, true, IsMidi);
-    // A sound that cannot be loaded still takes its slot, empty and silent, so that the sounds
-    // appended after it keep their slot numbers.
-    Sounds.push_back(element);
-    ++SoundCount;
+    AppendSound(element);  // empty when the load failed
     return hr;
   }
   if (Slot >= 1 && Slot <= SoundCount) {

@@ -132,6 +132,10 @@ class TVXMusicEngine {
   // The refill timer Init set; without a window it is a thread timer with an id of its own.
   UINT_PTR Timer = 0;
   TSoundSegment* SoundSlot(std::int32_t Slot) const;
+  // Slot 0 and SoundCount + 1 append a sound slot; AppendSound adds it (Sound null: a slot
+  // left empty by a failed load, so that the sounds appended after it keep their numbers).
+  bool AppendsSoundSlot(std::int32_t Slot) const { return Slot == 0 || Slot == SoundCount + 1; }
+  void AppendSound(TSoundSegment* Sound);
   TOggSegment* OggSlot(std::int32_t Slot) const;
 };
 

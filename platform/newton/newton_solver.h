@@ -1,4 +1,4 @@
-// How the rigid-body layer sets up Bullet's solver and its contact points. Only newton.cpp and the
+// How the rigid-body layer sets up Bullet's solver and its contact points. Only the layer and the
 // physics benchmark include it: the benchmark builds its bare Bullet scene with the same.
 #pragma once
 #include <btBulletDynamicsCommon.h>

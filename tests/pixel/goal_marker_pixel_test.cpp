@@ -156,8 +156,12 @@ TEST_P(GoalMarkerPixels, EveryGoalShowsInTheFirstPlayingFrame) {
     green += a[1] - std::max(a[0], a[2]) >= kHueLead;
     red += a[0] - std::max(a[1], a[2]) >= kHueLead;
   }
-  if (minimum) EXPECT_GE(green, kFewHundred) << "minimum goal markers";
-  if (maximum) EXPECT_GE(red, kFewHundred) << "maximum goal markers";
+  if (minimum) {
+    EXPECT_GE(green, kFewHundred) << "minimum goal markers";
+  }
+  if (maximum) {
+    EXPECT_GE(red, kFewHundred) << "maximum goal markers";
+  }
 }
 
 // The levels whose first playing frame has a goal: the tutorial level 0 (its first step asks
