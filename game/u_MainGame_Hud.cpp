@@ -122,7 +122,7 @@ void TMainGame::UpdateHudTexts(std::uint8_t Mode) {
     // 4: the key hints of a tutorial.
     if (Tutorial.Active) {
       const char* en[3] = {"<RETURN> - NEXT SENTENCE", "HOLD <RETURN> - WAIT", "<BACKSPACE> - PREVIOUS SENTENCE."};
-      const char* ge[3] = {"<RETURN> - N\xC4" "CHSTER SATZ", "HOLD <RETURN> - WARTEN", "<BACKSPACE> - VORHERIGER SATZ"};
+      const char* ge[3] = {"<RETURN> - N\304CHSTER SATZ", "HOLD <RETURN> - WARTEN", "<BACKSPACE> - VORHERIGER SATZ"};
       for (int i = 0; i < 3; ++i) {
         TLine& l = MenuLines[10 + i];
         l.XOffset = 0;
