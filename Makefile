@@ -10,7 +10,9 @@ BUILD ?= build
 # targets and the sanitizer run of the unit tests.
 ASAN_BUILD ?= build-fuzz
 CMAKE_FLAGS ?=
-SAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DSKELVANE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+# The test run builds with warnings as errors, with both compilers; `make build` and `make run`
+# leave the setting as the build directory has it (off in a fresh one).
+SAN_CONFIGURE = CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DSKELVANE_FUZZ=ON -DSKELVANE_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 FUZZ_TARGETS := $(basename $(notdir $(wildcard tests/fuzz/*.cpp)))
 
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
@@ -21,7 +23,7 @@ deps:
 	@scripts/deps
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) $(WERROR_FLAG) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -29,6 +31,7 @@ run: build
 
 test: test-fuzz test-asan test-main
 
+test-main: WERROR_FLAG = -DSKELVANE_WERROR=ON
 test-main: build
 	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
 

@@ -154,10 +154,9 @@ bool TCheckSystem::CheckFileList(const std::string& FileName) {
     return false;
   }
   bool result = true;
-  char* end = nullptr;
   const std::string& first = list[0];
-  long n = std::strtol(first.c_str(), &end, 10);
-  if (first.empty() || *end != 0) n = 999999;
+  std::int64_t n = 999999;  // when line 0 is not a number
+  if (!TryStrToInt64(first, n)) n = 999999;
   if (n != list.Count() - 1) {
     ReportError("installation check: " + FileName + " announces " + (n == 999999 ? "\"" + first + "\"" : std::to_string(n)) +
                 " files but lists " + std::to_string(list.Count() - 1));

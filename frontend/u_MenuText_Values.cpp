@@ -1,6 +1,5 @@
 // The value texts of the settings, the language screen's buttons and the information pages.
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "engine/u_Encrypt.h"
@@ -66,12 +65,8 @@ std::string ListEntry(const std::string& file, std::int64_t n) {
 // An info-text colour line: decimal, or hexadecimal after "$"; 0x00RRGGBB. A line that is not
 // such a number gives white.
 std::int32_t InfoColor(const std::string& s, const std::string& file, int line) {
-  std::uint64_t v = 0;
-  const bool hex = !s.empty() && s[0] == '$';
-  const char* b = s.data() + (hex ? 1 : 0);
-  const char* e = s.data() + s.size();
-  auto r = std::from_chars(b, e, v, hex ? 16 : 10);
-  if (b == e || r.ec != std::errc() || r.ptr != e || v > 0xFFFFFFu) {
+  std::int64_t v = 0;
+  if (!TryStrToInt64(s, v) || v < 0 || v > 0xFFFFFF) {
     ReportError(file + ": line " + std::to_string(line) + " is not a colour; white is used");
     return 0xFFFFFF;
   }

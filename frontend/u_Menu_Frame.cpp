@@ -112,27 +112,14 @@ void TMenu::RunMenuFrame() {
 
 // ---- The cursor ----
 
-static_assert(sizeof(long) >= 8, "the tint line needs a 64-bit long");
-
 bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string& Error) {
-  auto number = [&Lines, &Error](int line, long lo, long hi, long& v) {
-    if (line >= Lines.Count()) {
-      Error = "line " + std::to_string(line) + " is missing";
-      return false;
-    }
-    if (!ParseInt(Lines[line], v)) {
-      Error = "line " + std::to_string(line) + " is not an integer";
-      return false;
-    }
-    if (v < lo || v > hi) {
-      Error = "line " + std::to_string(line) + ": " + std::to_string(v) + " lies outside " + std::to_string(lo) +
-              ".." + std::to_string(hi);
-      return false;
-    }
-    return true;
-  };
-  long x = 0, y = 0, tint = 0;
-  if (!number(0, -128, 127, x) || !number(1, -128, 127, y) || !number(2, 0, 0xFFFFFFFFL, tint)) return false;
+  TIntegerLines in(Lines, "CURSOR.TXT");
+  std::int64_t x = 0, y = 0, tint = 0;
+  // The tint is read as a 64-bit number, so that opaque white is written 4294967295.
+  if (!in.Read(0, -128, 127, x) || !in.Read(1, -128, 127, y) || !in.Read(2, 0, 0xFFFFFFFFLL, tint)) {
+    Error = in.Error();
+    return false;
+  }
   Out.HotSpotX = static_cast<std::int8_t>(x);
   Out.HotSpotY = static_cast<std::int8_t>(y);
   Out.Tint = static_cast<std::uint32_t>(tint);
@@ -165,6 +152,6 @@ void TMenu::LoadCursor() {
     Mouse.HotSpotY = read.HotSpotY;
     Mouse.Tint = read.Tint;
   } else {
-    ReportError("CURSOR.TXT: " + error + "; the cursor is drawn at the mouse position, untinted");
+    ReportError(error + "; the cursor is drawn at the mouse position, untinted");
   }
 }

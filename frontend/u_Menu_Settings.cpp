@@ -28,11 +28,11 @@ namespace {
 const char* const kSettingsFile = SETTINGS_FILE;
 
 
-// The line as an integer in lo..hi, or def when it is missing, not a number or out of range.
-long IntLine(const TStringList& list, int line, long def, long lo, long hi) {
-  long v = 0;
-  if (line >= list.Count() || !ParseInt(list[line], v) || v < lo || v > hi) return def;
-  return v;
+// The line as an integer in lo..hi, or def when it is missing, not a number or out of range:
+// a settings or list file takes the default for each such line, without a message.
+std::int64_t IntLine(const TStringList& list, const char* file, int line, std::int64_t def, std::int64_t lo,
+                     std::int64_t hi) {
+  return TIntegerLines(list, file).Get(line, lo, hi, def);
 }
 
 // The platform's text-to-boolean reading: "0" false, any other number true, "TRUE"/"FALSE" in
@@ -40,8 +40,8 @@ long IntLine(const TStringList& list, int line, long def, long lo, long hi) {
 bool BoolLine(const TStringList& list, int line, bool def) {
   if (line >= list.Count()) return def;
   const std::string& s = list[line];
-  long v = 0;
-  if (ParseInt(s, v)) return v != 0;
+  std::int64_t v = 0;
+  if (TryStrToInt64(s, v)) return v != 0;
   if (SameTextAscii(s, "TRUE")) return true;
   if (SameTextAscii(s, "FALSE")) return false;
   return def;
@@ -85,8 +85,8 @@ void TMenu::ReadStartupSettings() {
       cfg.Clear();  // unreadable: as if missing
     }
     if (cfg.Count() > 0) mode = cfg[0];
-    Language = static_cast<std::uint8_t>(IntLine(cfg, 1, 0, 0, 255));
-    MultiSample.Chosen = static_cast<std::uint8_t>(IntLine(cfg, 12, 0, 0, 255));
+    Language = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 1, 0, 0, 255));
+    MultiSample.Chosen = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 12, 0, 0, 255));
   }
   if (Application->ParamCount() >= 1) {
     std::string arg = UpperCaseAscii(Application->ParamStr(1));
@@ -128,8 +128,8 @@ void TMenu::ReadStartupSettings() {
   ScreenSettings.DesignHeight = 600;
   TStringList reso;
   if (ListLines("DEFRESO.TXT", &reso) >= 0) {
-    ScreenSettings.DesignWidth = static_cast<std::uint16_t>(IntLine(reso, 0, 800, 1, 65535));
-    ScreenSettings.DesignHeight = static_cast<std::uint16_t>(IntLine(reso, 1, 600, 1, 65535));
+    ScreenSettings.DesignWidth = static_cast<std::uint16_t>(IntLine(reso, "DEFRESO.TXT", 0, 800, 1, 65535));
+    ScreenSettings.DesignHeight = static_cast<std::uint16_t>(IntLine(reso, "DEFRESO.TXT", 1, 600, 1, 65535));
   }
 }
 
@@ -146,9 +146,9 @@ void TMenu::ReadListFiles() {
   FontSetCount = n >= 0 ? n : 1;
   TStringList splash;
   if (ListLines("SPLASH.TXT", &splash) >= 0) {
-    ExitScreenCount = static_cast<std::uint8_t>(IntLine(splash, 0, 0, 0, 255));
-    ExitScreenSeconds = static_cast<std::uint8_t>(IntLine(splash, 1, 5, 0, 255));
-    LastExitScreenSeconds = static_cast<std::uint8_t>(IntLine(splash, 2, 5, 0, 255));
+    ExitScreenCount = static_cast<std::uint8_t>(IntLine(splash, "SPLASH.TXT", 0, 0, 0, 255));
+    ExitScreenSeconds = static_cast<std::uint8_t>(IntLine(splash, "SPLASH.TXT", 1, 5, 0, 255));
+    LastExitScreenSeconds = static_cast<std::uint8_t>(IntLine(splash, "SPLASH.TXT", 2, 5, 0, 255));
     HoldLastExitScreen = splash.Count() > 3 && UpperCaseAscii(splash[3]) == "TRUE";
   } else {
     ExitScreenCount = 0;
@@ -194,16 +194,16 @@ void TMenu::ReadSettings() {
     MusicChoice = MusicCount < 2 ? 2 : 1;
     ActiveMusicChoice = 0;
   } else {
-    MeshSet = static_cast<std::uint8_t>(IntLine(cfg, 2, 0, 0, 255));
-    TextureSet = static_cast<std::uint8_t>(IntLine(cfg, 3, 0, 0, 255));
-    MusicChoice = static_cast<std::uint8_t>(IntLine(cfg, 4, 0, 0, 255));
+    MeshSet = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 2, 0, 0, 255));
+    TextureSet = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 3, 0, 0, 255));
+    MusicChoice = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 4, 0, 0, 255));
     ActiveMusicChoice = 0;
-    MusicVolume = static_cast<std::uint8_t>(IntLine(cfg, 6, 0, 0, 255));
+    MusicVolume = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 6, 0, 0, 255));
     if (!SoundAvailable) MusicChoice = 0;
     SoundOn = BoolLine(cfg, 7, true);
     if (!SoundAvailable) SoundOn = false;
-    FontSet = static_cast<std::uint8_t>(IntLine(cfg, 9, 0, 0, 255));
-    BrightnessStep = static_cast<std::int8_t>(IntLine(cfg, 10, 0, -128, 127));
+    FontSet = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 9, 0, 0, 255));
+    BrightnessStep = static_cast<std::int8_t>(IntLine(cfg, kSettingsFile, 10, 0, -128, 127));
     ShowHelpLines = BoolLine(cfg, 11, true);
     ShadowsOn = BoolLine(cfg, 13, true);
     if (!ShadowsSupported) ShadowsOn = false;

@@ -93,11 +93,11 @@ struct TLevelLoadContext {
   std::uint8_t BestStoneCount = 0;
 };
 
-// The typed readers of level lines. Integers: optional sign and decimal digits. Floats: "."
-// as the decimal separator whatever the locale, no infinities or NaN, within the 32-bit range.
-// Booleans: "True" or "False" in any case, or a number (0 False, anything else True). No
-// blanks are allowed; the line reader trims blanks and tabs around numbers and booleans.
-bool ReadLevelInt(const std::string& text, std::int64_t& value);
+// The typed readers of level lines besides the integers (the run-time's TryStrToInt64 on the
+// line as it stands). Floats: "." as the decimal separator whatever the locale, no infinities
+// or NaN, within the 32-bit range. Booleans: "True" or "False" in any case, or a number (0
+// False, anything else True). No blanks are allowed; the line reader trims blanks and tabs
+// around floats and booleans.
 bool ReadLevelFloat(const std::string& text, float& value);
 bool ReadLevelBool(const std::string& text, bool& value);
 

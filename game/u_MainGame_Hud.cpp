@@ -24,7 +24,6 @@ std::string MessageTexts[4];
 namespace {
 
 constexpr float kPanelFadeSpeed = 700;  // alpha per second
-constexpr int kPanelLayoutLines = 45;
 constexpr std::size_t kMaxMessageText = 255;
 
 bool German() { return Language == 1; }
@@ -42,23 +41,6 @@ std::string Row(int y) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%03d", std::clamp(y, 0, 999));
   return buf;
-}
-
-// An integer of the panel layout file: decimal, or hexadecimal after a "$".
-bool LayoutValue(const std::string& raw, std::int64_t& v) {
-  const std::string s = Trim(raw);
-  if (!s.empty() && s[0] == '$') {
-    if (s.size() < 2 || s.size() > 9) return false;
-    v = 0;
-    for (std::size_t i = 1; i < s.size(); ++i) {
-      const char c = s[i];
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + d;
-    }
-    return true;
-  }
-  return ReadLevelInt(s, v);
 }
 
 void Layout(const std::string& x) {
@@ -80,29 +62,11 @@ void TMainGame::LoadPanelLayout(const std::string& FileName) {
     ReportError(PanelLayoutError);
     return;
   }
-  if (lines.Count() < kPanelLayoutLines) {
-    PanelLayoutError = FileName + ": " + std::to_string(lines.Count()) + " lines, the panel layout needs " +
-                       std::to_string(kPanelLayoutLines);
-    ReportError(PanelLayoutError);
-    return;
-  }
+  // Decimal, or hexadecimal after a "$"; the first bad line refuses the whole file.
+  TIntegerLines in(lines, FileName);
   TPanelLayout p;
-  auto u16 = [&](int line, std::uint16_t& out) {
-    std::int64_t v = 0;
-    if (!PanelLayoutError.empty()) return;
-    if (!LayoutValue(lines[line], v) || v < 0 || v > 65535)
-      PanelLayoutError = FileName + ", line " + std::to_string(line + 1) + ": not an integer 0..65535";
-    else
-      out = static_cast<std::uint16_t>(v);
-  };
-  auto s16 = [&](int line, std::int16_t& out) {
-    std::int64_t v = 0;
-    if (!PanelLayoutError.empty()) return;
-    if (!LayoutValue(lines[line], v) || v < -32768 || v > 32767)
-      PanelLayoutError = FileName + ", line " + std::to_string(line + 1) + ": not an integer -32768..32767";
-    else
-      out = static_cast<std::int16_t>(v);
-  };
+  auto u16 = [&](int line, std::uint16_t& out) { in.ReadAs(line, 0, 65535, out); };
+  auto s16 = [&](int line, std::int16_t& out) { in.ReadAs(line, -32768, 32767, out); };
   u16(1, p.PanelX);
   u16(2, p.PanelY);
   for (int c = 0; c < 4; ++c) {
@@ -122,7 +86,8 @@ void TMainGame::LoadPanelLayout(const std::string& FileName) {
     u16(41 + 2 * m, p.BoxX[m]);
     u16(42 + 2 * m, p.BoxY[m]);
   }
-  if (!PanelLayoutError.empty()) {
+  if (!in.Ok()) {
+    PanelLayoutError = in.Error();
     ReportError(PanelLayoutError);
     return;
   }
@@ -157,7 +122,7 @@ void TMainGame::UpdateHudTexts(std::uint8_t Mode) {
     // 4: the key hints of a tutorial.
     if (Tutorial.Active) {
       const char* en[3] = {"<RETURN> - NEXT SENTENCE", "HOLD <RETURN> - WAIT", "<BACKSPACE> - PREVIOUS SENTENCE."};
-      const char* ge[3] = {"<RETURN> - N\xC4" "CHSTER SATZ", "HOLD <RETURN> - WARTEN", "<BACKSPACE> - VORHERIGER SATZ"};
+      const char* ge[3] = {"<RETURN> - N\304CHSTER SATZ", "HOLD <RETURN> - WARTEN", "<BACKSPACE> - VORHERIGER SATZ"};
       for (int i = 0; i < 3; ++i) {
         TLine& l = MenuLines[10 + i];
         l.XOffset = 0;

@@ -28,24 +28,6 @@ constexpr float MAX_LEVEL_GRAVITY = 1000.0f;
 ELevelFormatError::ELevelFormatError(const std::string& fileName, std::int64_t line, const std::string& problem)
     : EReadError(fileName + ", line " + std::to_string(line + 1) + ": " + problem), FileName(fileName), Line(line) {}
 
-bool ReadLevelInt(const std::string& text, std::int64_t& value) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  if (p == end || *p < '0' || *p > '9') return false;
-  std::uint64_t magnitude = 0;
-  auto r = std::from_chars(p, end, magnitude);
-  if (r.ec != std::errc() || r.ptr != end) return false;
-  constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (magnitude > limit) return false;
-  value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
-
 bool ReadLevelFloat(const std::string& text, float& value) {
   const char* p = text.data();
   const char* end = p + text.size();
@@ -73,7 +55,7 @@ bool ReadLevelBool(const std::string& text, bool& value) {
     return true;
   }
   std::int64_t i = 0;
-  if (ReadLevelInt(text, i)) {
+  if (TryStrToInt64(text, i)) {
     value = i != 0;
     return true;
   }
@@ -90,23 +72,21 @@ namespace {
 // Typed access to the lines of one level file; every failure names the line.
 class TLevelLines {
  public:
-  TLevelLines(const TStringList& lines, const std::string& fileName) : lines_(lines), fileName_(fileName) {}
+  TLevelLines(const TStringList& lines, const std::string& fileName)
+      : lines_(lines), fileName_(fileName), ints_(lines, fileName) {}
 
   [[noreturn]] void Fail(std::int64_t k, const std::string& problem) const {
     throw ELevelFormatError(fileName_, k, problem);
   }
 
   const std::string& Text(std::int64_t k) const {
-    if (k < 0 || k >= lines_.Count()) Fail(k, "the file ends before this line");
+    if (!ints_.Has(k)) Fail(k, ints_.Problem());
     return lines_[static_cast<int>(k)];
   }
 
   std::int64_t Integer(std::int64_t k, std::int64_t lo, std::int64_t hi) const {
-    const std::string& t = Text(k);
     std::int64_t v = 0;
-    if (!ReadLevelInt(Trim(t), v)) Fail(k, Excerpt(t) + " is not an integer");
-    if (v < lo || v > hi)
-      Fail(k, Excerpt(t) + " is outside the range " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (!ints_.Read(k, lo, hi, v)) Fail(k, ints_.Problem());
     return v;
   }
   std::uint8_t Byte(std::int64_t k) const { return static_cast<std::uint8_t>(Integer(k, 0, 255)); }
@@ -161,6 +141,8 @@ class TLevelLines {
  private:
   const TStringList& lines_;
   const std::string& fileName_;
+  // Every failure raises at once, so the reader never holds one from an earlier line.
+  mutable TIntegerLines ints_;
 };
 
 // One event line: up to five fields, each ended by ";".
@@ -179,7 +161,7 @@ void ReadEventLine(const TLevelLines& r, std::int64_t k, TAddOnEvent& e) {
         r.Fail(k, "event field 5 " + Excerpt(text) + " is not True, False or a number");
     } else {
       std::int64_t v = 0;
-      if (!ReadLevelInt(text, v) || v < std::numeric_limits<std::int32_t>::min() ||
+      if (!TryStrToInt64(text, v) || v < std::numeric_limits<std::int32_t>::min() ||
           v > std::numeric_limits<std::int32_t>::max())
         r.Fail(k, "event field " + std::to_string(field) + " " + Excerpt(text) + " is not a 32-bit integer");
       std::int32_t* slot[4] = {&e.StrengthBase, &e.StrengthRange, &e.PauseBase, &e.PauseRange};

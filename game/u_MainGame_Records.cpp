@@ -50,41 +50,20 @@ bool ReadDataLines(const std::string& name, TStringList& lines) {
 // world (600 wide, 350 high) gets that far from the sockle, nor any entry of a stone's rotation.
 constexpr float RECORD_MAX_COORDINATE = 1000.0f;
 
-// Line readers that fail the whole file (a record or template file with fewer lines than its
-// counts promise, or a value that is not a number in its range, is ignored); Why names the
-// first bad line.
+// The lines of a record or template file. A file with fewer lines than its counts promise, or
+// with a value that is not a number in its range, is ignored as a whole; Ints keeps the first
+// bad line.
 struct TLineReader {
-  const TStringList& Lines;
-  bool Ok = true;
-  std::string Why;
-  void Bad(int i, const std::string& problem) {
-    if (Ok) Why = "line " + std::to_string(i + 1) + ": " + problem;
-    Ok = false;
-  }
-  const std::string* Line(int i) {
-    if (i < 0 || i >= Lines.Count()) {
-      Bad(i, "the file ends before this line");
-      return nullptr;
-    }
-    return &Lines[i];
-  }
-  std::int64_t Int(int i, std::int64_t lo, std::int64_t hi) {
-    const std::string* s = Line(i);
-    std::int64_t v = 0;
-    if (!s) return lo;
-    if (!ReadLevelInt(*s, v) || v < lo || v > hi) {
-      Bad(i, "not an integer in " + std::to_string(lo) + " to " + std::to_string(hi));
-      return lo;
-    }
-    return v;
-  }
+  TLineReader(const TStringList& lines, const std::string& fileName) : Ints(lines, fileName) {}
+  TIntegerLines Ints;
+  bool Ok() const { return Ints.Ok(); }
+  std::int64_t Int(int i, std::int64_t lo, std::int64_t hi) { return Ints.Get(i, lo, hi, lo); }
   // A number within lo to hi.
   float Float(int i, float lo = -RECORD_MAX_COORDINATE, float hi = RECORD_MAX_COORDINATE) {
-    const std::string* s = Line(i);
+    if (!Ints.Has(i)) return 0;
     float v = 0;
-    if (!s) return 0;
-    if (!ReadLevelFloat(*s, v) || !(v >= lo && v <= hi)) {
-      Bad(i, "not a number in " + RecordFloatText(lo) + " to " + RecordFloatText(hi));
+    if (!ReadLevelFloat(Ints.Text(i), v) || !(v >= lo && v <= hi)) {
+      Ints.Fail(i, "not a number in " + RecordFloatText(lo) + " to " + RecordFloatText(hi));
       return 0;
     }
     return v;
@@ -96,9 +75,7 @@ struct TLineReader {
   }
 };
 
-void ReportIgnored(const std::string& file, const TLineReader& r) {
-  ReportError(file + ", " + r.Why + "; the file is ignored");
-}
+void ReportIgnored(const TLineReader& r) { ReportError(r.Ints.Error() + "; the file is ignored"); }
 
 }  // namespace
 
@@ -164,19 +141,19 @@ void TMainGame::LoadBests() {
     RecordHolders[n] = kDefaultHolder;
     TStringList lines;
     if (!ReadDataLines(RecordFileName(n), lines)) continue;
-    TLineReader r{lines};
+    TLineReader r(lines, RecordFileName(n));
     float height = r.Float(0, 0, RECORD_MAX_COORDINATE);
     auto count = static_cast<std::uint8_t>(r.Int(1, 0, 255));
     auto score = static_cast<std::uint16_t>(r.Int(2, 0, 65535));
-    const std::string* holder = r.Line(3);
-    if (!r.Ok) {  // a damaged record keeps the reset values
-      ReportIgnored(RecordFileName(n), r);
+    const std::string holder = r.Ints.Text(3);
+    if (!r.Ok()) {  // a damaged record keeps the reset values
+      ReportIgnored(r);
       continue;
     }
     BestHeights[n] = height;
     BestStoneCounts[n] = count;
     BestScores[n] = score;
-    RecordHolders[n] = holder->substr(0, MAX_PLAYER_NAME);
+    RecordHolders[n] = holder.substr(0, MAX_PLAYER_NAME);
   }
   UpdateUnlockedLevel();
 }
@@ -191,9 +168,9 @@ void TMainGame::LoadRecordTower() {
   TStringList lines;
   if (!ReadDataLines(haveTemplate ? templateFile : recordFile, lines)) return;
   const std::string& firstFile = haveTemplate ? templateFile : recordFile;
-  TLineReader r{lines};
+  TLineReader r(lines, firstFile);
   const int N = static_cast<int>(r.Int(4, 0, MAX_STONES));
-  if (!r.Ok) return ReportIgnored(firstFile, r);
+  if (!r.Ok()) return ReportIgnored(r);
 
   // Everything is read into a staging copy first: a damaged file leaves the model tower and
   // the grid as the caller set them.
@@ -219,8 +196,11 @@ void TMainGame::LoadRecordTower() {
       }
     for (int i = 1; i <= N; ++i) {
       int id = static_cast<int>(r.Int(4 + i, 1, MAX_KINDS));
-      if (!r.Ok) return ReportIgnored(firstFile, r);
-      if (rankOf[id] == 0) return;  // a shape none of the level's kinds has
+      if (!r.Ok()) return ReportIgnored(r);
+      if (rankOf[id] == 0) {
+        r.Ints.Fail(4 + i, "shape id " + std::to_string(id) + " is the shape of none of the level's kinds");
+        return ReportIgnored(r);
+      }
       kinds[i] = static_cast<std::int8_t>(rankOf[id]);
     }
     const int g = 22 + 17 * N;
@@ -228,7 +208,7 @@ void TMainGame::LoadRecordTower() {
     maxX = static_cast<std::int8_t>(r.Int(g + 1, 1, 31) - 16);
     maxY = static_cast<std::int8_t>(r.Int(g + 2, GRID_MIN_ROW, GRID_MAX_ROW));
     minY = static_cast<std::int8_t>(r.Int(g + 3, GRID_MIN_ROW, GRID_MAX_ROW));
-    if (!r.Ok) return ReportIgnored(firstFile, r);
+    if (!r.Ok()) return ReportIgnored(r);
     int line = g + 5;
     for (int x = minX; x <= maxX; ++x)
       for (int y = minY; y <= maxY; ++y) {
@@ -236,7 +216,7 @@ void TMainGame::LoadRecordTower() {
         grid[x - GRID_MIN_COLUMN][y - GRID_MIN_ROW] = set;
         if (set) ++cells;
       }
-    if (!r.Ok) return ReportIgnored(firstFile, r);
+    if (!r.Ok()) return ReportIgnored(r);
   }
 
   // A template level with a record shows the record tower; its grid stays the template's.
@@ -245,10 +225,10 @@ void TMainGame::LoadRecordTower() {
   int towerCount = N;
   if (haveTemplate) {
     if (haveRecord && ReadDataLines(recordFile, recordLines)) {
-      TLineReader rr{recordLines};
+      TLineReader rr(recordLines, recordFile);
       towerCount = static_cast<int>(rr.Int(4, 0, MAX_STONES));
       for (int i = 1; i <= towerCount; ++i) kinds[i] = static_cast<std::int8_t>(rr.Int(4 + i, -128, 127));
-      if (!rr.Ok) return ReportIgnored(recordFile, rr);
+      if (!rr.Ok()) return ReportIgnored(rr);
       tower = &recordLines;
       showModel = true;
     } else {
@@ -259,7 +239,7 @@ void TMainGame::LoadRecordTower() {
     showModel = true;
   }
 
-  TLineReader t{*tower};
+  TLineReader t(*tower, tower == &lines ? firstFile : recordFile);
   TD3DXMatrix matrices[MAX_STONES + 1];
   const float s = Level.UpsideDown ? -1.0f : 1.0f;
   auto offset = [&](TD3DXMatrix m) {
@@ -270,8 +250,8 @@ void TMainGame::LoadRecordTower() {
   };
   for (int i = 1; i <= towerCount; ++i) matrices[i] = offset(t.Matrix(5 + towerCount + 16 * (i - 1)));
   TD3DXMatrix sockle = offset(t.Matrix(5 + 17 * towerCount));
-  if (!r.Ok) return ReportIgnored(firstFile, r);
-  if (!t.Ok) return ReportIgnored(tower == &lines ? firstFile : recordFile, t);
+  if (!r.Ok()) return ReportIgnored(r);
+  if (!t.Ok()) return ReportIgnored(t);
 
   // The whole file read: make it the model tower.
   Level.IsTemplateLevel = haveTemplate;
@@ -377,7 +357,7 @@ void TMainGame::LoadSettings() {
     if (select(line(0))) {
       // A number that names no level of the set is taken as a missing one.
       std::int64_t n = 1;
-      if (!ReadLevelInt(line(1), n)) n = 1;
+      if (!TryStrToInt64(line(1), n)) n = 1;
       Level.Number = LevelInSet(n);
       LoadLevel(true);
     } else {
@@ -387,8 +367,8 @@ void TMainGame::LoadSettings() {
   PlayerName = line(2).substr(0, MAX_PLAYER_NAME);
   PlayerNameBackup = PlayerName;
   std::int64_t b = 0;
-  ShowManualFirst = ReadLevelInt(line(3), b) && b != 0;
-  OnlyDefaultGraphics = ReadLevelInt(line(4), b) && b != 0;
+  ShowManualFirst = TryStrToInt64(line(3), b) && b != 0;
+  OnlyDefaultGraphics = TryStrToInt64(line(4), b) && b != 0;
 }
 
 void TMainGame::SaveSettings() {

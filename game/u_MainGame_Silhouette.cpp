@@ -19,24 +19,6 @@ std::string SilhouetteLoadError;
 
 namespace {
 
-// Reads integers by line number; the first problem is kept and every later read gives 0.
-struct TCellReader {
-  const TStringList& Lines;
-  std::string Problem;
-  std::int64_t Int(int line, std::int64_t lo, std::int64_t hi) {
-    if (!Problem.empty()) return 0;
-    std::int64_t v = 0;
-    if (line < 0 || line >= Lines.Count())
-      Problem = "the file ends before line " + std::to_string(line + 1);
-    else if (!ReadLevelInt(Lines[line], v))
-      Problem = "line " + std::to_string(line + 1) + " is not an integer";
-    else if (v < lo || v > hi)
-      Problem = "line " + std::to_string(line + 1) + " is out of range (" + std::to_string(lo) + ".." +
-                std::to_string(hi) + ")";
-    return Problem.empty() ? v : 0;
-  }
-};
-
 // Round to nearest, halves to even, of a grid position; false when it is no number a grid
 // could hold (not finite, or far outside every grid).
 bool GridRound(float v, int& out) {
@@ -75,27 +57,28 @@ void TMainGame::LoadSilhouetteStones() {
     ReportError(SilhouetteLoadError);
     return;
   }
-  TCellReader r{lines};
+  // The first bad line refuses the whole file: the cell tables stay as they were.
+  TIntegerLines r(lines, "StSil.txt");
   TSilhouetteShape shapes[MAX_KINDS + 1];
-  const int count = static_cast<int>(r.Int(1, 1, MAX_KINDS));
+  const int count = static_cast<int>(r.Get(1, 1, MAX_KINDS, 0));
   int b = 2;
-  for (int s = 1; s <= count && r.Problem.empty(); ++s) {
+  for (int s = 1; s <= count && r.Ok(); ++s) {
     TSilhouetteShape& shape = shapes[s];
-    const int v = static_cast<int>(r.Int(b + 1, 0, MAX_SILHOUETTE_CELLS));
+    const int v = static_cast<int>(r.Get(b + 1, 0, MAX_SILHOUETTE_CELLS, 0));
     shape.CellCount = static_cast<std::uint8_t>(v);
     for (int o = 0; o < 4; ++o) {
-      shape.HalfX[o] = static_cast<float>(r.Int(b + 3 + 2 * o, -1000, 1000)) / 2;
-      shape.HalfY[o] = static_cast<float>(r.Int(b + 4 + 2 * o, -1000, 1000)) / 2;
+      shape.HalfX[o] = static_cast<float>(r.Get(b + 3 + 2 * o, -1000, 1000, 0)) / 2;
+      shape.HalfY[o] = static_cast<float>(r.Get(b + 4 + 2 * o, -1000, 1000, 0)) / 2;
       for (int c = 1; c <= v; ++c) {
         const int line = b + 12 + o * (2 * v + 1) + 2 * (c - 1);
-        shape.CellX[o][c] = static_cast<std::int8_t>(r.Int(line, -100, 100) - 5);
-        shape.CellY[o][c] = static_cast<std::int8_t>(r.Int(line + 1, -100, 100) - 5);
+        shape.CellX[o][c] = static_cast<std::int8_t>(r.Get(line, -100, 100, 0) - 5);
+        shape.CellY[o][c] = static_cast<std::int8_t>(r.Get(line + 1, -100, 100, 0) - 5);
       }
     }
     b += 15 + 8 * v;
   }
-  if (!r.Problem.empty()) {
-    SilhouetteLoadError = "StSil.txt: " + r.Problem;
+  if (!r.Ok()) {
+    SilhouetteLoadError = r.Error();
     ReportError(SilhouetteLoadError);
     return;
   }

@@ -36,7 +36,7 @@ bool SplitStep(const std::string& line, std::int64_t (&fields)[kFields], std::st
       problem = "fewer than " + std::to_string(kFields) + " fields ended by \";\"";
       return false;
     }
-    if (!ReadLevelInt(line.substr(start, end - start), fields[f])) {
+    if (!TryStrToInt64(line.substr(start, end - start), fields[f])) {
       problem = "field " + std::to_string(f + 1) + " is not an integer";
       return false;
     }
@@ -69,8 +69,8 @@ void TMainGame::LoadTutorialStep(std::int8_t Step) {
   std::string problem;
   if (!SplitStep(Tutorial.Script[Step], f, problem)) {
     // A step that cannot be read ends the tutorial; the level goes on with its last goals.
-    TutorialError = "tutorial script of level " + std::to_string(Level.Number) + ", line " + std::to_string(Step + 1) +
-                    ": " + problem;
+    TutorialError = "LEVELS\\" + LevelsetName() + "\\" + std::to_string(Level.Number) + ".TUT, line " +
+                    std::to_string(Step + 1) + ": " + problem;
     ReportError(TutorialError);
     EndTutorial();
     return;

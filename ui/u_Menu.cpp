@@ -2,8 +2,6 @@
 #include "ui/u_Menu_internal.h"
 #include "ui/u_MenuHooks.h"
 
-#include <charconv>
-
 TMenu* Menu = nullptr;
 TMenuHooks MenuHooks;
 TLine MenuLines[26];
@@ -32,15 +30,6 @@ std::uint8_t LoadProgress = 0;
 TFontSet FontState;
 THint HelpLines;
 TTextStyle TextStyles[6];
-
-bool ParseInt(const std::string& s, long& value) {
-  if (s.empty()) return false;
-  const char* b = s.data();
-  const char* e = s.data() + s.size();
-  if (*b == '+') ++b;
-  auto r = std::from_chars(b, e, value);
-  return r.ec == std::errc() && r.ptr == e;
-}
 
 std::string TrimLeadingZeros(const std::string& s) {
   std::size_t b = s.find_first_not_of('0');

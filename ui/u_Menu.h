@@ -195,8 +195,9 @@ class TMenu {
 // Stores the values of a font set's metrics file (its lines) into the font variables, with the
 // row breaks for a texture TextureWidth pixels wide. All or nothing: on a truncated file, a line
 // that is not an integer, a value out of its range or a strip that needs a sixth row nothing
-// changes, Error names the line and the result is false.
-bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error);
+// changes, Error names the file (FileName) and the 1-based line and the result is false.
+bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error,
+                      const std::string& FileName);
 // Why the last TMenu.LoadFontSet failed, naming the file (empty after a load that worked).
 extern std::string FontSetError;
 

@@ -56,46 +56,6 @@ struct TFontSetState {
   }
 };
 
-// The lines of a metrics file, one integer each; the first failure is kept with its line.
-class TMetricsLines {
- public:
-  TMetricsLines(const TStringList& lines, std::string& error) : lines_(lines), error_(error) {}
-
-  bool Has(int line) {
-    if (!error_.empty()) return false;
-    if (line < lines_.Count()) return true;
-    error_ = "line " + std::to_string(line) + " is missing (the file ends after " + std::to_string(lines_.Count()) +
-             " lines)";
-    return false;
-  }
-  bool IsInt(int line, long& v) const { return ParseInt(Trim(lines_[line]), v); }
-  bool Int(int line, long lo, long hi, long& v) {
-    if (!Has(line)) return false;
-    if (!IsInt(line, v)) {
-      error_ = "line " + std::to_string(line) + " is not an integer";
-      return false;
-    }
-    return InRange(line, lo, hi, v);
-  }
-  bool InRange(int line, long lo, long hi, long v) {
-    if (v >= lo && v <= hi) return true;
-    error_ = "line " + std::to_string(line) + ": " + std::to_string(v) + " lies outside " + std::to_string(lo) +
-             ".." + std::to_string(hi);
-    return false;
-  }
-  template <typename T>
-  bool Read(int line, long lo, long hi, T& out) {
-    long v = 0;
-    if (!Int(line, lo, hi, v)) return false;
-    out = static_cast<T>(v);
-    return true;
-  }
-
- private:
-  const TStringList& lines_;
-  std::string& error_;
-};
-
 void FontSetFailure(const std::string& what) {
   FontSetError = what;
   ReportError("font set: " + what);
@@ -105,48 +65,55 @@ void FontSetFailure(const std::string& what) {
 
 std::string FontSetError;
 
-bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error) {
+bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::string& Error,
+                      const std::string& FileName) {
   Error.clear();
-  TMetricsLines in(Lines, Error);
+  // One integer per line; the first bad line refuses the whole set.
+  TIntegerLines in(Lines, FileName);
   TFontSetState st;
   st.Take();
   long n = 0, m = 0, g = 0, unused = 0;
-  if (!in.Int(7, 0, 3, n) || !in.Int(8, 0, 5, m) || !in.Int(9, 0, 60, g)) return false;
+  auto fail = [&] {
+    Error = in.Error();
+    return false;
+  };
+  if (!in.ReadAs(7, 0, 3, n) || !in.ReadAs(8, 0, 5, m) || !in.ReadAs(9, 0, 60, g)) return fail();
   for (long f = 0; f <= n; ++f)
-    if (!in.Read(static_cast<int>(f), -32768, 32767, st.fonts[f].OriginX)) return false;
-  if (!in.Has(5)) return false;
-  long percent = 0;
-  if (!in.IsInt(5, percent)) percent = 100;
-  if (!in.InRange(5, 0, 65535, percent)) return false;
+    if (!in.ReadAs(f, -32768, 32767, st.fonts[f].OriginX)) return fail();
+  // The scale: a line that is not an integer gives 100.
+  std::int64_t percent = 100;
+  if (!in.Has(5)) return fail();
+  if (!TryStrToInt64(in.Text(5), percent)) percent = 100;
+  if (!in.InRange(5, percent, 0, 65535)) return fail();
   st.scalePercent = static_cast<std::uint16_t>(percent);
-  if (!in.Read(6, 0, 65535, st.rowHeight) || !in.Int(10, -32768, 32767, unused)) return false;
+  if (!in.ReadAs(6, 0, 65535, st.rowHeight) || !in.ReadAs(10, -32768, 32767, unused)) return fail();
   for (long f = 0; f <= n; ++f) {
     int line = static_cast<int>(11 + 4 * f);
     TFontMetrics& fm = st.fonts[f];
-    if (!in.Read(line, -32768, 32767, fm.LetterSpacing) || !in.Read(line + 1, -32768, 32767, fm.Reserved) ||
-        !in.Read(line + 2, 1, 32767, fm.Height) || !in.Read(line + 3, -32768, 32767, fm.OriginY))
-      return false;
+    if (!in.ReadAs(line, -32768, 32767, fm.LetterSpacing) || !in.ReadAs(line + 1, -32768, 32767, fm.Reserved) ||
+        !in.ReadAs(line + 2, 1, 32767, fm.Height) || !in.ReadAs(line + 3, -32768, 32767, fm.OriginY))
+      return fail();
   }
   const int S = static_cast<int>(11 + 4 * (n + 1));
   for (long s = 0; s <= m; ++s) {
     int line = static_cast<int>(S + 6 * s);
     TTextStyle& ts = st.styles[s];
     const long top = 2147483647;
-    if (!in.Read(line, 0, 255, ts.HoverValue) || !in.Read(line + 1, 0, 255, ts.RestValue) ||
-        !in.Read(line + 2, 0, top, ts.RiseSpeed) || !in.Read(line + 3, 0, top, ts.FallSpeed) ||
-        !in.Read(line + 4, 0, top, ts.RestColor) || !in.Read(line + 5, 0, top, ts.HoverColor))
-      return false;
+    if (!in.ReadAs(line, 0, 255, ts.HoverValue) || !in.ReadAs(line + 1, 0, 255, ts.RestValue) ||
+        !in.ReadAs(line + 2, 0, top, ts.RiseSpeed) || !in.ReadAs(line + 3, 0, top, ts.FallSpeed) ||
+        !in.ReadAs(line + 4, 0, top, ts.RestColor) || !in.ReadAs(line + 5, 0, top, ts.HoverColor))
+      return fail();
   }
   const int B = static_cast<int>(S + 6 * (m + 1));
   for (long f = 0; f <= n; ++f)
     for (long k = 0; k <= g; ++k)
-      if (!in.Read(static_cast<int>(B + f * (g + 1) + k), k > 0 ? st.fonts[f].Boundaries[k - 1] : 0, 65535,
+      if (!in.ReadAs(static_cast<int>(B + f * (g + 1) + k), k > 0 ? st.fonts[f].Boundaries[k - 1] : 0, 65535,
                    st.fonts[f].Boundaries[k]))
-        return false;  // a glyph that ends before it begins
+        return fail();  // a glyph that ends before it begins
   const int L = static_cast<int>(B + (n + 1) * (g + 1));
-  if (!in.Read(L, 0, 255, st.baseLetterSpacing)) return false;
+  if (!in.ReadAs(L, 0, 255, st.baseLetterSpacing)) return fail();
   for (long f = 0; f <= n; ++f)
-    if (!in.Read(static_cast<int>(L + 1 + f), -128, 127, st.spacingAdjust[f])) return false;
+    if (!in.ReadAs(static_cast<int>(L + 1 + f), -128, 127, st.spacingAdjust[f])) return fail();
 
   // Row breaks: a row ends before the first glyph whose right boundary, measured from the row's
   // start, lies beyond the texture width.
@@ -158,7 +125,7 @@ bool ApplyFontMetrics(const TStringList& Lines, std::int32_t TextureWidth, std::
     for (long k = 0; k < g; ++k) {
       if (st.fonts[f].Boundaries[k + 1] > TextureWidth + rowStart) {
         if (row == 4) {
-          Error = "font " + std::to_string(f) + " does not fit into five glyph rows of a texture " +
+          Error = FileName + ": font " + std::to_string(f) + " does not fit into five glyph rows of a texture " +
                   std::to_string(TextureWidth) + " pixels wide";
           return false;
         }
@@ -210,7 +177,7 @@ bool TMenu::LoadFontSet(std::uint8_t Index) {
     error = e.what();
     if (error.find(*reading) == std::string::npos) error = *reading + ": " + error;
   }
-  if (error.empty() && !ApplyFontMetrics(metrics, texture.Width, error)) error = metricsPath + ": " + error;
+  if (error.empty()) ApplyFontMetrics(metrics, texture.Width, error, metricsPath);
   if (!error.empty()) {
     if (texture.Texture) texture.Texture->Release();
     FontSetFailure(error);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Base of the errors the run-time raises; Message is what the error box shows.
@@ -70,6 +71,58 @@ class TMemoryStream {
 // Splits text into lines: a line ends at CR LF, a lone LF or a lone CR; the last line needs no
 // line end; a NUL byte ends the text.
 std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size);
+
+// The run-time's conversion of a text to an integer (StrToInt64 without its exception): leading
+// blanks are skipped, then one optional sign, then decimal digits, or hexadecimal digits after
+// "$", "0x" or "x" (either case); nothing may follow, not even a blank. False for an empty
+// text, any other character, a second sign, or a value beyond the signed 64-bit range; the
+// value is then left as it was.
+bool TryStrToInt64(const std::string& s, std::int64_t& value);
+
+// Lines of a text list read as integers, each by the run-time's conversion and within a range
+// of its own. The first failure (a missing line, a text that is no integer, a value out of
+// range, or a problem the caller names) is kept with the file name and its 1-based line
+// number; what a failure means (the file refused, a default taken) is the caller's rule.
+class TIntegerLines {
+ public:
+  TIntegerLines(const TStringList& lines, std::string fileName)
+      : lines_(lines), fileName_(std::move(fileName)) {}
+
+  // True when line k (0-based) exists; a missing line is a failure.
+  bool Has(std::int64_t k);
+  // Line k as it stands; empty when it is missing (a failure).
+  const std::string& Text(std::int64_t k);
+  // Line k as an integer in lo..hi; false on a failure, value then left as it was.
+  bool Read(std::int64_t k, std::int64_t lo, std::int64_t hi, std::int64_t& value);
+  // Line k as an integer in lo..hi, or fallback on a failure.
+  std::int64_t Get(std::int64_t k, std::int64_t lo, std::int64_t hi, std::int64_t fallback);
+  template <typename T>
+  bool ReadAs(std::int64_t k, std::int64_t lo, std::int64_t hi, T& out) {
+    std::int64_t v = 0;
+    if (!Read(k, lo, hi, v)) return false;
+    out = static_cast<T>(v);
+    return true;
+  }
+  // v, found on line k, within lo..hi; a value out of range is a failure.
+  bool InRange(std::int64_t k, std::int64_t v, std::int64_t lo, std::int64_t hi);
+  // Keeps a problem of line k when it is the first failure; always false.
+  bool Fail(std::int64_t k, const std::string& problem);
+
+  bool Ok() const { return failedLine_ == 0; }
+  // The first failure's 1-based line number (0 when there is none) and what was wrong there.
+  std::int64_t FailedLine() const { return failedLine_; }
+  const std::string& Problem() const { return problem_; }
+  // "<file>, line <n>: <problem>"; empty while there is no failure.
+  std::string Error() const;
+  const std::string& FileName() const { return fileName_; }
+  int Count() const { return lines_.Count(); }
+
+ private:
+  const TStringList& lines_;
+  std::string fileName_;
+  std::int64_t failedLine_ = 0;
+  std::string problem_;
+};
 
 // ASCII-only case folding, as file names and keys need it (no locale rules).
 std::string UpperCaseAscii(const std::string& s);

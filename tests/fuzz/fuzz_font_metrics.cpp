@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lines.Add(line);
   std::string error;
   TMenu menu;
-  if (ApplyFontMetrics(lines, width, error)) {
+  if (ApplyFontMetrics(lines, width, error, "TEST3.OFS")) {
     for (int f = 0; f < 4; ++f)
       for (int g = 0; g < 58; ++g) {
         TGlyphRect r = menu.GlyphSourceRect(static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(g));

@@ -159,7 +159,7 @@ TEST_F(MenuDrawPixelTest, SampleFontSetLineLiesInsideItsLaidOutRectangle) {
   std::string error;
   TStringList metrics;
   metrics.Strings = set.metrics;
-  ASSERT_TRUE(ApplyFontMetrics(metrics, set.width, error)) << error;
+  ASSERT_TRUE(ApplyFontMetrics(metrics, set.width, error, "TEST3.OFS")) << error;
   TMemoryStream png;
   png.Memory = EncodePng(set.width, set.height, 4, set.rgba);
   TVXTexture sample;

@@ -164,7 +164,9 @@ TEST_F(ModelPixelTest, MillBladesTurnWithTheFrame) {
   TVXModel mill;
   std::vector<Rgb> arm, tower;
   RunFrames([&](int frame) {
-    if (frame == 0) ASSERT_EQ(mill.LoadFromStream(StreamOf(SampleAddOn()), false), S_OK) << mill.LastError;
+    if (frame == 0) {
+      ASSERT_EQ(mill.LoadFromStream(StreamOf(SampleAddOn()), false), S_OK) << mill.LastError;
+    }
     if (frame > 3) {
       Engine->RequestQuit();
       return;

@@ -138,7 +138,9 @@ TEST_F(SpritePixelTest, ColourAndAlphaModulateAndTransparentTexelsStayOutAlsoAft
     EXPECT_TRUE(Near(Pixel(120, 40), kGrey, 1, "transparent half"));
     EXPECT_TRUE(Near(Pixel(165, 40), kWhite, 1, "opaque half"));
     Finish();
-    if (pass == 0) ASSERT_EQ(e->ResetDevice3D(), S_OK);  // managed textures survive it
+    if (pass == 0) {
+      ASSERT_EQ(e->ResetDevice3D(), S_OK);  // managed textures survive it
+    }
   }
 }
 

@@ -116,7 +116,7 @@ TEST_F(FontSetTest, MetricsFileAndRowBreaks) {
   TextStyles[1].RestValue = 123;  // and so do styles above M
   std::string error;
   ScaleX = 1.25f;
-  ASSERT_TRUE(ApplyFontMetrics(List(Metrics(1, 0, 5, {0, 100, 200, 300, 400, 500})), 256, error)) << error;
+  ASSERT_TRUE(ApplyFontMetrics(List(Metrics(1, 0, 5, {0, 100, 200, 300, 400, 500})), 256, error, "TEST3.OFS")) << error;
   EXPECT_EQ(FontScalePercent, 150);
   EXPECT_FLOAT_EQ(FontScaleX, 1.875f);
   EXPECT_FLOAT_EQ(FontScaleY, 1.5f);
@@ -161,7 +161,7 @@ TEST_F(FontSetTest, MetricsFileAndRowBreaks) {
   }
 
   // wide enough: no row breaks, every glyph in row 0
-  ASSERT_TRUE(ApplyFontMetrics(List(Metrics(1, 0, 5, {0, 100, 200, 300, 400, 500})), 500, error)) << error;
+  ASSERT_TRUE(ApplyFontMetrics(List(Metrics(1, 0, 5, {0, 100, 200, 300, 400, 500})), 500, error, "TEST3.OFS")) << error;
   for (std::uint16_t v : FontRowStarts[0]) EXPECT_EQ(v, 65535);
   EXPECT_EQ(menu.GlyphSourceRect(0, 4).Top, 0);
   EXPECT_EQ(menu.GlyphSourceRect(0, 4).Left, 400);
@@ -169,7 +169,7 @@ TEST_F(FontSetTest, MetricsFileAndRowBreaks) {
   // a line 5 that is not a number gives 100 %
   std::vector<std::string> l = Metrics(0, 0, 1, {0, 10});
   l[5] = "big";
-  ASSERT_TRUE(ApplyFontMetrics(List(l), 256, error)) << error;
+  ASSERT_TRUE(ApplyFontMetrics(List(l), 256, error, "TEST3.OFS")) << error;
   EXPECT_EQ(FontScalePercent, 100);
 }
 
@@ -179,8 +179,9 @@ TEST_F(FontSetTest, BadMetricsFilesChangeNothing) {
   // every truncation fails
   for (std::size_t n = 0; n < good.size(); ++n) {
     const std::string before = FontValues();
-    EXPECT_FALSE(ApplyFontMetrics(List({good.begin(), good.begin() + static_cast<long>(n)}), 256, error)) << n;
-    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(ApplyFontMetrics(List({good.begin(), good.begin() + static_cast<long>(n)}), 256, error, "TEST3.OFS")) << n;
+    EXPECT_EQ(error.find("TEST3.OFS, line "), 0u) << error;
+    EXPECT_NE(error.find(": the file ends before this line"), std::string::npos) << error;
     EXPECT_EQ(FontValues(), before) << n;
   }
   struct Case {
@@ -201,20 +202,24 @@ TEST_F(FontSetTest, BadMetricsFilesChangeNothing) {
     std::vector<std::string> l = good;
     l.at(c.line) = c.value;
     const std::string before = FontValues();
-    EXPECT_FALSE(ApplyFontMetrics(List(l), 256, error)) << c.what;
-    EXPECT_NE(error.find("line " + std::to_string(c.line)), std::string::npos) << c.what << ": " << error;
+    EXPECT_FALSE(ApplyFontMetrics(List(l), 256, error, "TEST3.OFS")) << c.what;
+    EXPECT_EQ(error.find("TEST3.OFS, line " + std::to_string(c.line + 1) + ": "), 0u) << c.what << ": " << error;
     EXPECT_EQ(FontValues(), before) << c.what;
   }
   // a strip that needs a sixth row
   const std::string before = FontValues();
-  EXPECT_FALSE(ApplyFontMetrics(List(Metrics(0, 0, 6, {0, 100, 200, 300, 400, 500, 600})), 100, error));
+  EXPECT_FALSE(ApplyFontMetrics(List(Metrics(0, 0, 6, {0, 100, 200, 300, 400, 500, 600})), 100, error, "TEST3.OFS"));
   EXPECT_NE(error.find("five glyph rows"), std::string::npos) << error;
   EXPECT_EQ(FontValues(), before);
-  EXPECT_TRUE(ApplyFontMetrics(List(Metrics(0, 0, 5, {0, 100, 200, 300, 400, 500})), 100, error)) << error;
+  EXPECT_TRUE(ApplyFontMetrics(List(Metrics(0, 0, 5, {0, 100, 200, 300, 400, 500})), 100, error, "TEST3.OFS")) << error;
   EXPECT_EQ(FontRowStarts[0][3], 400);  // five rows fit
+  // Blanks before a number are skipped, as the run-time's conversion does; none may follow it.
   std::vector<std::string> padded = good;
-  padded[43] = " 3 ";  // blanks around a number are fine
-  EXPECT_TRUE(ApplyFontMetrics(List(padded), 256, error)) << error;
+  padded[43] = "  3";
+  EXPECT_TRUE(ApplyFontMetrics(List(padded), 256, error, "TEST3.OFS")) << error;
+  padded[43] = "3 ";
+  EXPECT_FALSE(ApplyFontMetrics(List(padded), 256, error, "TEST3.OFS"));
+  EXPECT_EQ(error, "TEST3.OFS, line 44: \"3 \" is not an integer");
 }
 
 TEST_F(FontSetTest, StyleColour) {
@@ -313,7 +318,7 @@ TEST_F(FontSetFiles, TheSampleFontSet) {
   ASSERT_EQ(be32(20), sample.height);
 
   std::string error;
-  ASSERT_TRUE(ApplyFontMetrics(metrics, sample.width, error)) << error;
+  ASSERT_TRUE(ApplyFontMetrics(metrics, sample.width, error, "TEST3.OFS")) << error;
   EXPECT_EQ(BaseLetterSpacing, 2);
   // every glyph rectangle lies inside the texture, holds its glyph's ink (the blank none), and no
   // ink lies outside the glyph rectangles but the box cell in the bottom-right corner
@@ -400,7 +405,7 @@ TEST_F(FontSetLoad, TheSampleSetAndBrokenOnes) {
   writer_->WriteLines("FONTS\\BROKEN3.OFS", sample.metrics);
   writer_->WriteAsset("FONTS\\SHORT3.H4P", EncodePng(sample.width, sample.height, 4, sample.rgba));
   writer_->WriteLines("FONTS\\SHORT3.OFS", {sample.metrics.begin(), sample.metrics.begin() + 300});
-  const char* reasons[3] = {"", "BROKEN3.H4P is not a picture", "SHORT3.OFS: line 300 is missing"};
+  const char* reasons[3] = {"", "BROKEN3.H4P is not a picture", "FONTS\\SHORT3.OFS, line 301: the file ends before this line"};
   for (std::uint8_t set : {1, 2}) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(menu.LoadFontSet(set)) << int(set);

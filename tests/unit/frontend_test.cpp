@@ -186,7 +186,9 @@ TEST_F(FileList, EveryProblemIsNamed) {
   EXPECT_NE(err.find("missing file MISSING.TXT"), std::string::npos) << err;
   EXPECT_NE(err.find("missing file GONE\\ALSO.H4G"), std::string::npos) << err;
   EXPECT_EQ(err.find("S0.H4V"), std::string::npos) << err;
-  if (!rootReads) EXPECT_NE(err.find("unreadable file LOCKED.TXT"), std::string::npos) << err;
+  if (!rootReads) {
+    EXPECT_NE(err.find("unreadable file LOCKED.TXT"), std::string::npos) << err;
+  }
   fs::permissions("LOCKED.TXT", fs::perms::owner_all);
 
   Write({"5", "ONE.TXT"});

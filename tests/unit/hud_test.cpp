@@ -139,12 +139,16 @@ TEST_F(Hud, MessageRowsFromThePanelLayout) {
   for (int n : {1, 2, 3}) {
     MessageLineCount = static_cast<std::uint8_t>(n);
     Game.LayoutMessageLines();
-    if (n == 1) EXPECT_EQ(MenuLines[7].Y, 471);
+    if (n == 1) {
+      EXPECT_EQ(MenuLines[7].Y, 471);
+    }
     if (n == 2) {
       EXPECT_EQ(MenuLines[7].Y, 460);  // half-way between the slots, rounded toward zero
       EXPECT_EQ(MenuLines[8].Y, 480);
     }
-    if (n == 3) EXPECT_EQ(MenuLines[9].Y, 490);
+    if (n == 3) {
+      EXPECT_EQ(MenuLines[9].Y, 490);
+    }
     EXPECT_EQ(MenuLines[7].XOffset, 7);
   }
 }
@@ -210,7 +214,7 @@ TEST_F(Hud, PanelLayoutInDecimalAndHexAndItsErrors) {
   struct Case {
     std::size_t line;
     const char* value;
-  } bad[] = {{1, "70000"}, {21, "-40000"}, {5, "$"}, {5, "$XY"}, {28, "1.5"}};
+  } bad[] = {{1, "70000"}, {21, "-40000"}, {5, "$"}, {5, "$XY"}, {28, "1.5"}, {2, "+-5"}, {2, "7 "}};
   for (const Case& c : bad) {
     SCOPED_TRACE(c.value);
     std::vector<std::string> b = lines;
@@ -220,10 +224,23 @@ TEST_F(Hud, PanelLayoutInDecimalAndHexAndItsErrors) {
     EXPECT_NE(PanelLayoutError.find("line " + std::to_string(c.line + 1)), std::string::npos) << PanelLayoutError;
     EXPECT_EQ(PanelLayout.PanelX, 144);  // kept
   }
+  // The other hexadecimal forms of the run-time's conversion, and blanks in front, count too.
+  std::vector<std::string> other = lines;
+  other[1] = "0x91";
+  other[2] = "  12";
+  TDataWriter(".").WriteLines("ZEPO.CFG", other);
+  Game.LoadPanelLayout("ZEPO.CFG");
+  EXPECT_EQ(PanelLayoutError, "");
+  EXPECT_EQ(PanelLayout.PanelX, 0x91);
+  EXPECT_EQ(PanelLayout.PanelY, 12);
+  other[1] = "70000";
+  TDataWriter(".").WriteLines("ZEPO.CFG", other);
+  Game.LoadPanelLayout("ZEPO.CFG");
+  EXPECT_EQ(PanelLayoutError, "ZEPO.CFG, line 2: 70000 is outside the range 0 to 65535");
   lines.resize(44);
   TDataWriter(".").WriteLines("ZEPO.CFG", lines);
   Game.LoadPanelLayout("ZEPO.CFG");
-  EXPECT_NE(PanelLayoutError.find("44 lines"), std::string::npos) << PanelLayoutError;
+  EXPECT_EQ(PanelLayoutError, "ZEPO.CFG, line 45: the file ends before this line");
   Game.LoadPanelLayout("NOSUCH.CFG");
   EXPECT_NE(PanelLayoutError.find("NOSUCH.CFG"), std::string::npos);
 }

@@ -360,12 +360,6 @@ TEST(LevelFileReaders, TypedReadersTable) {
       EXPECT_EQ(v, c.value) << c.text;
     }
   }
-  std::int64_t i = 0;
-  EXPECT_TRUE(ReadLevelInt("-128", i));
-  EXPECT_EQ(i, -128);
-  EXPECT_FALSE(ReadLevelInt("12a", i));
-  EXPECT_FALSE(ReadLevelInt("1.0", i));
-  EXPECT_FALSE(ReadLevelInt("99999999999999999999", i));
   EXPECT_TRUE(IsSafeLevelName("PLASTIC"));
   EXPECT_FALSE(IsSafeLevelName(".."));
   EXPECT_FALSE(IsSafeLevelName("A\\B"));
@@ -597,6 +591,30 @@ TEST_F(LevelFileLoad, GoodFileBecomesTheLevel) {
   EXPECT_EQ(Tutorial.ResumeStep, 2);
 }
 
+// Integer lines are read by the run-time's conversion: hexadecimal and blanks before the
+// number count, a second sign or a blank after it does not; the message names file and line.
+TEST_F(LevelFileLoad, IntegerLinesAsTheRunTimeReadsThem) {
+  TLevelText t(kLarge);
+  t.Set("matR", "$1F");
+  t.Set("limit", " -0x10");
+  Write("LEVELS\\T\\1.LVL", t);
+  TMainGame game;
+  game.ReadLevelFile("LEVELS\\T\\1.LVL", {});
+  EXPECT_EQ(Level.MaterialColor[0], 31);
+  EXPECT_EQ(Level.StoneLimit, -16);
+  for (const char* bad : {"+-5", "5 "}) {
+    t.Set("matR", bad);
+    Write("LEVELS\\T\\1.LVL", t);
+    try {
+      game.ReadLevelFile("LEVELS\\T\\1.LVL", {});
+      ADD_FAILURE() << bad << " loaded";
+    } catch (const ELevelFormatError& e) {
+      EXPECT_EQ(std::string(e.what()), "LEVELS\\T\\1.LVL, line " + std::to_string(t.At("matR") + 1) + ": \"" +
+                                           bad + "\" is not an integer");
+    }
+  }
+}
+
 // Each bad file fails with the offending line and leaves the loaded level as it was.
 TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
   TLevelText good(kLarge);
@@ -627,7 +645,7 @@ TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
       {"bool is a word", [](TLevelText& t) { t.Set("comix", "perhaps"); }, [](const TLevelText& t) { return t.At("comix"); }},
       {"negative event count", [](TLevelText& t) { t.Set("events", "-1"); },
        [](const TLevelText& t) { return t.At("events"); }},
-      {"event field", [](TLevelText& t) { t.Set("event2", "10; 5;"); }, [](const TLevelText& t) { return t.At("event2"); }},
+      {"event field", [](TLevelText& t) { t.Set("event2", "10;5 ;"); }, [](const TLevelText& t) { return t.At("event2"); }},
       {"resume step", [](TLevelText& t) { t.Set("resume", "-128"); }, [](const TLevelText& t) { return t.At("resume"); }},
       {"model colour", [](TLevelText& t) { t.Set("modelR", "-256"); }, [](const TLevelText& t) { return t.At("modelR"); }},
       {"negative clear colour", [](TLevelText& t) { t.Set("clear", "-1"); }, [](const TLevelText& t) { return t.At("clear"); }},

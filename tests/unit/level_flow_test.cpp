@@ -270,8 +270,9 @@ TEST_F(LevelFlow, AGameRunsThroughTheLevelsetWithAFailureAndARestart) {
     ASSERT_EQ(Level.Number, n);
     ASSERT_TRUE(BuildTower());
     ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
-    if (n < 3)
+    if (n < 3) {
       ASSERT_TRUE(RunUntil([n] { return Level.Number == n + 1 && (GameState == GS_PLAY || GameState == GS_BIG_HINT); }, 10));
+    }
   }
   // The last level: the level-set-solved menu.
   ASSERT_TRUE(RunToState(GS_LEAVE_FADE_OUT, 5));
@@ -579,7 +580,9 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
       body->SetMaterialGroupID(StoneMaterial->GetGroupID());
       StoneBodies[PlacedCount] = std::move(body);
     }
-    if (Level.IsTemplateLevel) ASSERT_EQ(PlacedCount, ModelStoneCount);
+    if (Level.IsTemplateLevel) {
+      ASSERT_EQ(PlacedCount, ModelStoneCount);
+    }
     float worst = 0;
     EXPECT_TRUE(RunUntil(
         [&] {

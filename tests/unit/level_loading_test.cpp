@@ -271,6 +271,23 @@ TEST_F(LevelLoading, PairsGetTheLevelsFrictionElasticityAndSoftness) {
   EXPECT_EQ(gs.userData, nullptr);
 }
 
+// The script beside the level file, read with the level: its fields by the run-time's integer
+// conversion; a step that cannot be read names the file and its line and ends the tutorial.
+TEST_F(LevelLoading, TutorialScriptBesideTheLevel) {
+  WriteLevel(60, {});
+  TDataWriter(".").WriteLines("LEVELS\\STANDARD\\60.TUT", {" 0;$5;0;0;0;0;0;0;0;", "0;5;0;0;+-1;0;0;0;0;"});
+  TutorialError.clear();
+  Load(1, 60, true);
+  EXPECT_TRUE(Tutorial.Active);
+  EXPECT_EQ(Tutorial.WaitCode, 5);
+  EXPECT_EQ(TutorialError, "");
+  Game.LoadTutorialStep(1);
+  EXPECT_FALSE(Tutorial.Active);
+  EXPECT_EQ(TutorialError, "LEVELS\\STANDARD\\60.TUT, line 2: field 5 is not an integer");
+  fs::remove(ResolvePath("LEVELS\\STANDARD\\60.TUT"));
+  fs::remove(ResolvePath("LEVELS\\STANDARD\\60.LVL"));
+}
+
 TEST_F(LevelLoading, MissingStoneShapeLeavesThePreviousLevelPlayable) {
   Load(1, 1);
   const std::string title = Level.Title;
@@ -351,7 +368,9 @@ TEST_F(LevelLoading, EverySampleLevelLoadsInFull) {
       EXPECT_EQ(dummies, Level.KindCount) << "only the bounds meshes are the plain ones";
       EXPECT_FALSE(OwnLoopSound);
     }
-    if (number == 4 && !dune) EXPECT_EQ(Level.StoneCount, 6);
+    if (number == 4 && !dune) {
+      EXPECT_EQ(Level.StoneCount, 6);
+    }
   }
 }
 

@@ -76,7 +76,9 @@ TEST_F(Loading, BarCoverShrinksAcrossTheBar) {
     EXPECT_EQ(d.y, 497);
     EXPECT_NEAR(d.sx * cover.Width, std::nearbyint(w), 0.01) << p;
     EXPECT_NEAR(d.sy * cover.Height, 36, 0.01);
-    if (p == 60) EXPECT_EQ(d.x, 599);
+    if (p == 60) {
+      EXPECT_EQ(d.x, 599);
+    }
   }
 }
 

@@ -288,6 +288,8 @@ TEST(CursorFile, LinesTable) {
       {{"0", "0", "-1"}, false, 0, 0, 0},
       {{"0", "0", "4294967296"}, false, 0, 0, 0},
       {{"0 ", "0", "0"}, false, 0, 0, 0},
+      {{"+-4", "0", "0"}, false, 0, 0, 0},
+      {{" -4", "$7F", "0xFFFFFFFF"}, true, -4, 127, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     TStringList l;
@@ -303,6 +305,45 @@ TEST(CursorFile, LinesTable) {
     EXPECT_EQ(m.HotSpotY, c.y);
     EXPECT_EQ(m.Tint, c.tint);
   }
+}
+
+// The cursor and settings files through their loaders, integers as the run-time reads them.
+class ListFileReaders : public FrontEnd {};
+
+TEST_F(ListFileReaders, CursorAndSettingsFiles) {
+  TDataWriter w(".");
+  w.WriteLines("CURSOR.TXT", {" -4", "$4", "4294967295"});
+  Menu->LoadCursor();
+  EXPECT_EQ(Mouse.HotSpotX, -4);
+  EXPECT_EQ(Mouse.HotSpotY, 4);
+  EXPECT_EQ(Mouse.Tint, 0xFFFFFFFFu);
+  // A damaged file: as if it were missing, and the first bad line named.
+  w.WriteLines("CURSOR.TXT", {"3", "+-4", "0"});
+  ::testing::internal::CaptureStderr();
+  Menu->LoadCursor();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("CURSOR.TXT, line 2: \"+-4\" is not an integer; the cursor is drawn at the mouse position"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Mouse.HotSpotX, 0);
+  EXPECT_EQ(Mouse.HotSpotY, 0);
+  EXPECT_EQ(Mouse.Tint, 0xFFFFFFFFu);
+
+  // FIRSTINT.CFG: each line that is not a number in its range takes its default.
+  std::vector<std::string> cfg = {"9908000600", "0", "1", "0", "1", "0", "20", "-1", "-1", "0", " -5", "-1", "0", "-1"};
+  w.WriteLines("FIRSTINT.CFG", cfg);
+  Menu->ReadSettings();
+  EXPECT_EQ(BrightnessStep, -5);
+  EXPECT_EQ(MusicVolume, 20);
+  EXPECT_EQ(MeshSet, 1);
+  cfg[10] = "+-5";  // no number: brightness 0
+  cfg[6] = "$1E";
+  cfg[2] = "256";  // out of range: mesh set 0
+  w.WriteLines("FIRSTINT.CFG", cfg);
+  Menu->ReadSettings();
+  EXPECT_EQ(BrightnessStep, 0);
+  EXPECT_EQ(MusicVolume, 30);
+  EXPECT_EQ(MeshSet, 0);
 }
 
 }  // namespace

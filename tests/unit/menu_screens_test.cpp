@@ -196,7 +196,7 @@ TEST_F(Screens, ValueTexts) {
 
 // Credits files of a given number of text lines, paged.
 TEST_F(Screens, InfoPagingAtThePageBoundary) {
-  auto credits = [this](int lines) {
+  auto credits = [](int lines) {
     TStringList l;
     l.Add("$FF0000");
     l.Add("65280");

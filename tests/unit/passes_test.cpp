@@ -349,7 +349,7 @@ TEST_F(PassTest, AddOnEventsAtTheLimitsOfTheFileDoNotOverflow) {
   RandSeed = 0x4D60AE66u;  // the next two draws lie near the top of their range
   Game.RollLevelEvent(1, true);
   RandSeed = seed;
-  EXPECT_GE(a.Strength, std::numeric_limits<std::int32_t>::max() / 100.0f);
+  EXPECT_GE(a.Strength, static_cast<float>(std::numeric_limits<std::int32_t>::max()) / 100.0f);
   EXPECT_GE(a.NextEventTick, FrameTick + std::numeric_limits<std::int32_t>::max() * 100ull);
   a = TAddOn{};
 }

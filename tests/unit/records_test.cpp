@@ -91,7 +91,22 @@ TEST_F(Records, SaveWithoutStonesAndReadTheBestsBack) {
   BestScores[4] = 0;
   BestHeights[4] = 0;
   Save("LEVELS\\STANDARD\\HISCORE\\5.REC", {"1.0", "oops", "3", "X"});  // damaged: ignored
+  // Integers as the run-time reads them: hexadecimal and leading blanks count, a second sign not.
+  Save("LEVELS\\STANDARD\\HISCORE\\6.REC", {"1.0", " 2", "$10", "Y"});
+  Save("LEVELS\\STANDARD\\HISCORE\\7.REC", {"1.0", "2", "+-5", "Z"});
+  ::testing::internal::CaptureStderr();
   game_.LoadBests();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("LEVELS\\STANDARD\\HISCORE\\5.REC, line 2: \"oops\" is not an integer; the file is ignored"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("LEVELS\\STANDARD\\HISCORE\\7.REC, line 3: \"+-5\" is not an integer; the file is ignored"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(BestScores[6], 16);
+  EXPECT_EQ(BestStoneCounts[6], 2);
+  EXPECT_EQ(BestScores[7], 0);
+  EXPECT_EQ(RecordHolders[7], "JOHN DOE");
   EXPECT_EQ(BestScores[4], 321);
   EXPECT_FLOAT_EQ(BestHeights[4], 12.3f);
   EXPECT_EQ(RecordHolders[4], "BOB");
@@ -198,7 +213,11 @@ TEST_F(Records, BadTemplatesLeaveTheTowerAlone) {
   for (const char* s : {"", "16", "16", "0", "0", "", "1"}) t.push_back(s);
   Save("LEVELS\\STANDARD\\TGR\\1.RTG", t);
   ModelStoneCount = 0;
+  ::testing::internal::CaptureStderr();
   game_.LoadRecordTower();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("TGR\\1.RTG, line 7: shape id 5 is the shape of none of the level's kinds"), std::string::npos)
+      << log;
   EXPECT_FALSE(Level.IsTemplateLevel);
   EXPECT_EQ(ModelStoneCount, 0);
 

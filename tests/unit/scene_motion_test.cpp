@@ -132,7 +132,7 @@ TEST_F(Camera_, ShakeAndLightAtFixedTimes) {
 TEST_F(Camera_, WobbleComputesOneMatrixPerStoneAndTheHeldOne) {
   const float params[9] = {0, 1, 100, 50, 60, 200, 10, 300, 10};
   std::copy(std::begin(params), std::end(params), WobbleParams);
-  for (TD3DXMatrix& m : WobbleMatrices) std::memset(&m, 0, sizeof m);
+  for (TD3DXMatrix& m : WobbleMatrices) std::fill(&m.m[0][0], &m.m[0][0] + 16, 0.0f);
   PlacedCount = 0;
   ModelStoneCount = 0;
   FrameTick = 12345;

@@ -116,9 +116,9 @@ TEST_F(TemplateChecks, CellTablesPastTheirLimitsAreRefused) {
     const char* value;
     const char* problem;
   } cases[] = {
-      {1, "16", "line 2 is out of range"},   // more shapes than there are ids
-      {3, "31", "line 4 is out of range"},   // more cells than an orientation holds
-      {3, "x", "line 4 is not an integer"},
+      {1, "16", "StSil.txt, line 2: 16 is outside the range 1 to 15"},  // more shapes than there are ids
+      {3, "31", "StSil.txt, line 4: 31 is outside the range 0 to 30"},  // more cells than an orientation holds
+      {3, "x", "StSil.txt, line 4: \"x\" is not an integer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -131,7 +131,7 @@ TEST_F(TemplateChecks, CellTablesPastTheirLimitsAreRefused) {
   lines.resize(40);  // cut short
   TDataWriter(".").WriteLines("StSil.txt", lines);
   Game.LoadSilhouetteStones();
-  EXPECT_NE(SilhouetteLoadError.find("the file ends before line"), std::string::npos);
+  EXPECT_NE(SilhouetteLoadError.find(": the file ends before this line"), std::string::npos) << SilhouetteLoadError;
   EXPECT_EQ(SilhouetteStones[2].CellCount, before.CellCount);  // the tables stay as they were
 }
 

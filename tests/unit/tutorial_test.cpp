@@ -135,6 +135,8 @@ TEST_F(TutorialRunner, BadScriptLinesAreClearErrors) {
       {"", "fewer than 9 fields"},
       {"0;5;0;0;0;0;0;0;", "fewer than 9 fields"},
       {"0;5;0;0;x;0;0;0;0;", "field 5 is not an integer"},
+      {"0;5;0;0;0;+-1;0;0;0;", "field 6 is not an integer"},
+      {"0;5 ;0;0;0;0;0;0;0;", "field 2 is not an integer"},
       {"300;5;0;0;0;0;0;0;0;", "field 1 is out of range"},
   };
   for (const Case& c : cases) {
@@ -142,7 +144,7 @@ TEST_F(TutorialRunner, BadScriptLinesAreClearErrors) {
     TutorialError.clear();
     Script({c.line});
     EXPECT_FALSE(Tutorial.Active);
-    EXPECT_NE(TutorialError.find("line 1: "), std::string::npos) << TutorialError;
+    EXPECT_NE(TutorialError.find(".TUT, line 1: "), std::string::npos) << TutorialError;
     EXPECT_NE(TutorialError.find(c.problem), std::string::npos) << TutorialError;
   }
   // A message index past the level's messages shows no message rather than another line.
