@@ -161,7 +161,9 @@ void ReadEventLine(const TLevelLines& r, std::int64_t k, TAddOnEvent& e) {
         r.Fail(k, "event field 5 " + Excerpt(text) + " is not True, False or a number");
     } else {
       std::int64_t v = 0;
-      if (!TryStrToInt64(text, v) || v < std::numeric_limits<std::int32_t>::min() ||
+      // A field is converted as it stands: a blank anywhere in it makes it no number.
+      if (text.find(' ') != std::string::npos || !TryStrToInt64(text, v) ||
+          v < std::numeric_limits<std::int32_t>::min() ||
           v > std::numeric_limits<std::int32_t>::max())
         r.Fail(k, "event field " + std::to_string(field) + " " + Excerpt(text) + " is not a 32-bit integer");
       std::int32_t* slot[4] = {&e.StrengthBase, &e.StrengthRange, &e.PauseBase, &e.PauseRange};

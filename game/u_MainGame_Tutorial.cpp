@@ -36,7 +36,9 @@ bool SplitStep(const std::string& line, std::int64_t (&fields)[kFields], std::st
       problem = "fewer than " + std::to_string(kFields) + " fields ended by \";\"";
       return false;
     }
-    if (!TryStrToInt64(line.substr(start, end - start), fields[f])) {
+    // Fields are written without blanks; one in a field makes it no number.
+    const std::string text = line.substr(start, end - start);
+    if (text.find(' ') != std::string::npos || !TryStrToInt64(text, fields[f])) {
       problem = "field " + std::to_string(f + 1) + " is not an integer";
       return false;
     }

@@ -645,7 +645,7 @@ TEST_F(LevelFileLoad, BadFilesFailWithTheLineAndKeepThePreviousLevel) {
       {"bool is a word", [](TLevelText& t) { t.Set("comix", "perhaps"); }, [](const TLevelText& t) { return t.At("comix"); }},
       {"negative event count", [](TLevelText& t) { t.Set("events", "-1"); },
        [](const TLevelText& t) { return t.At("events"); }},
-      {"event field", [](TLevelText& t) { t.Set("event2", "10;5 ;"); }, [](const TLevelText& t) { return t.At("event2"); }},
+      {"event field", [](TLevelText& t) { t.Set("event2", "10; 5;"); }, [](const TLevelText& t) { return t.At("event2"); }},
       {"resume step", [](TLevelText& t) { t.Set("resume", "-128"); }, [](const TLevelText& t) { return t.At("resume"); }},
       {"model colour", [](TLevelText& t) { t.Set("modelR", "-256"); }, [](const TLevelText& t) { return t.At("modelR"); }},
       {"negative clear colour", [](TLevelText& t) { t.Set("clear", "-1"); }, [](const TLevelText& t) { return t.At("clear"); }},

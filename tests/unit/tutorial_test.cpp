@@ -137,6 +137,7 @@ TEST_F(TutorialRunner, BadScriptLinesAreClearErrors) {
       {"0;5;0;0;x;0;0;0;0;", "field 5 is not an integer"},
       {"0;5;0;0;0;+-1;0;0;0;", "field 6 is not an integer"},
       {"0;5 ;0;0;0;0;0;0;0;", "field 2 is not an integer"},
+      {"0; 5;0;0;0;0;0;0;0;", "field 2 is not an integer"},
       {"300;5;0;0;0;0;0;0;0;", "field 1 is out of range"},
   };
   for (const Case& c : cases) {
