@@ -66,7 +66,12 @@ const TLoadingStep LoadingSteps[] = {
     {10, "list files", [] { Menu->ReadListFiles(); }},
     {20, "menu defaults", [] { Menu->InitDefaults(); }},
     {30, "cursor", [] { Menu->LoadCursor(); }},
-    {40, "game defaults", [] { MainGame->Init(); }},
+    {40, "game defaults",
+     [] {
+       MainGame->Init();
+       // Without a level there is no game to start: the program ends with a box that says so.
+       if (!MainGame->CurrentSetHasLevels()) StartupFailed("No levelset in the folder LEVELS holds a level.");
+     }},
     {50, "settings", [] { Menu->ReadSettings(); }},
     {55, "sounds", [] { Menu->LoadSounds(true); }},
     {60, "player settings", [] { MainGame->LoadSettings(); }},
