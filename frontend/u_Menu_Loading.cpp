@@ -23,12 +23,7 @@ std::uint16_t Point(double v) { return static_cast<std::uint16_t>(std::clamp(Rou
 
 // A picture of the loading sequence; a picture that cannot be read is reported and left out.
 bool LoadPicture(const std::string& name, TVXTexture& texture) {
-  try {
-    return SUCCEEDED(LoadTexture(name, 0, 1, texture, 1, AssetKeyBase, false, true));
-  } catch (const Exception& e) {
-    ReportError(name + ": " + e.what());
-    return false;
-  }
+  return LoadTextureOrReport(name, 1, texture, AssetKeyBase);
 }
 
 // Runs one loading step; a step that fails is reported and the loading goes on.

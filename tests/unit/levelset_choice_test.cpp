@@ -36,33 +36,11 @@ class StaleSettings : public FrontEnd {
     }
     ::testing::internal::CaptureStderr();
     StartMenus();
-    ASSERT_EQ(CurrentMenu, MENU_MAIN);
-    ASSERT_EQ(MenuLines[1].Text, "START GAME");
-    PressLine(1);
-    for (int page = 0; page < 4 && GameState == GS_MENU && CurrentMenu == MENU_INFO; ++page) PressLine(4);
-    for (int i = 0; i < 1000 && GameState != GS_PLAY; ++i) Frame();
+    PlayFromMainMenu();
     Err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(GameState, GS_PLAY) << Err;
     EXPECT_EQ(LevelLoadError, "");
     EXPECT_GT(Level.StoneCount, 0);
-  }
-  // The mouse onto a line's text and a left click, as the window reports them; the frames until
-  // the next screen has settled (or a game is on its way).
-  void PressLine(int line) {
-    GameMouseMove(0, MenuLines[line].X + MenuLines[line].Width / 2, MenuLines[line].Y + MenuLines[line].Height / 2);
-    Frame();
-    GameMouseDown(0, 0, Mouse.X, Mouse.Y);
-    GameMouseUp(0, 0, Mouse.X, Mouse.Y);
-    Frame();
-    for (int i = 0; i < 200 && GameState == GS_MENU && EffectType != 0; ++i) Frame();
-    Frame();
-  }
-  // One frame as the program's dispatcher runs it, 20 ms after the last.
-  void Frame() {
-    FrameTick += 20;
-    Engine->ElapsedTime = 0.02f;
-    if (GameState == GS_MENU) Menu->RunMenuFrame();
-    else GameStateFrame(*MainGame);
   }
   // The player settings file as the shutdown writes it: levelset and level.
   std::vector<std::string> SavedSetAndLevel() {
@@ -127,8 +105,11 @@ TEST_F(StaleSettings, AnEmptyFirstSetIsNeverTheCurrentOne) {
     StartWith(c.settings);
     EXPECT_EQ(Sets[LevelsetIndex], "STANDARD");
     EXPECT_EQ(Level.Number, 1);
-    if (c.reported) EXPECT_NE(Err.find(c.reported), std::string::npos) << Err;
-    else EXPECT_EQ(Err.find("SKELVANE.CFG"), std::string::npos) << Err;
+    if (c.reported) {
+      EXPECT_NE(Err.find(c.reported), std::string::npos) << Err;
+    } else {
+      EXPECT_EQ(Err.find("SKELVANE.CFG"), std::string::npos) << Err;
+    }
     EXPECT_EQ(SavedSetAndLevel(), (std::vector<std::string>{"STANDARD", "1"}));
   }
 }
