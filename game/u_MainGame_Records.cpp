@@ -380,7 +380,6 @@ void TMainGame::LoadSettings() {
     }
     return false;
   };
-  std::string unmatched;  // the levelset NLS.CFG names, when no set with a level has that name
   TStringList nls;
   if (ReadDataLines("NLS.CFG", nls)) {
     if (nls.Count() > 0 && select(nls[0])) {
@@ -389,8 +388,8 @@ void TMainGame::LoadSettings() {
       LoadLevel(true);
       preselected = true;
     } else {
-      unmatched = nls.Count() > 0 ? nls[0] : std::string();
-      ReportError("NLS.CFG: the levelset \"" + unmatched + "\" is missing or holds no level; it is not preselected");
+      ReportError("NLS.CFG: the levelset \"" + (nls.Count() > 0 ? nls[0] : std::string()) +
+                  "\" is missing or holds no level; it is not preselected");
     }
     DeleteFile("NLS.CFG");
   }
