@@ -62,15 +62,12 @@ void TEffects::StartTransition(const std::string& Name, std::uint8_t Type, std::
   if (Upper(Name) == Upper(BackgroundName) && !Force) return;
   const std::string file = "GRAPHICS\\" + Name;
   if (!Name.empty() && FileExists(file)) {
-    LoadTexture(file, 0, 1, NextBackgroundTexture, 1, AssetKeyBase, false, true);
+    LoadTextureOrReport(file, 1, NextBackgroundTexture, AssetKeyBase);
     BackgroundName = Name;
   } else {
     if (Upper(BackgroundName) == "DEFAULT.H4G") return;
-    try {
-      LoadTexture("GRAPHICS\\DEFAULT.H4G", 0, 1, NextBackgroundTexture, 1, AssetKeyBase, false, true);
-    } catch (const Exception&) {
-      // the start-up file check covers the default picture; without it the old one stays
-    }
+    // The start-up file check covers the default picture; without it the old one stays.
+    LoadTextureOrReport("GRAPHICS\\DEFAULT.H4G", 1, NextBackgroundTexture, AssetKeyBase);
     BackgroundName = "DEFAULT.H4G";
   }
   if (Type != 0) {

@@ -49,11 +49,8 @@ void TSkyBox::Load(const std::string& Base, const std::string& Ext, float HalfSi
   static const char* const suffixes[6] = {"N", "E", "S", "W", "U", "D"};
   for (int i = 0; i < 6; ++i) {
     const std::string name = OneTexture ? Base + Ext : Base + suffixes[i] + Ext;
-    try {
-      LoadTexture(name, 0, 0, SkyFaces[i], 1, Key, false, true);
-    } catch (const Exception&) {
-      // A missing or unreadable face file: that face keeps what it had.
-    }
+    // A missing or unreadable face file is named; that face is left as the loader leaves it.
+    LoadTextureOrReport(name, 0, SkyFaces[i], Key);
   }
 
   const float h = HalfSize;

@@ -1,9 +1,11 @@
 #include "engine/u_texture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "engine/u_Encrypt.h"
+#include "engine/u_error.h"
 #include "engine/vx_engine.h"
 #include "platform/d3dx8/d3dx8tex.h"
 
@@ -42,4 +44,28 @@ HRESULT LoadTextureFromStream(TMemoryStream& Stream, std::int32_t Size, D3DCOLOR
   Texture.Height = static_cast<std::int32_t>(info.Height);
   Texture.Format = info.Format;
   return hr;
+}
+
+std::string TextureFailureText(HRESULT Result) {
+  if (Result == D3DXERR_INVALIDDATA) return "the picture is damaged or of a kind that cannot be read";
+  if (Result == E_OUTOFMEMORY || Result == D3DERR_OUTOFVIDEOMEMORY) return "there is not enough memory for it";
+  if (Result == D3DERR_INVALIDCALL)
+    return Engine && Engine->Device ? "the graphics device cannot make a texture of it (it may be too large)"
+                                    : "there is no graphics device";
+  char code[48];
+  std::snprintf(code, sizeof code, "the texture cannot be made (error 0x%08X)", static_cast<unsigned>(Result));
+  return code;
+}
+
+bool LoadTextureOrReport(const std::string& FileName, std::int32_t MipLevels, TVXTexture& Texture, std::int32_t Key) {
+  try {
+    const HRESULT hr = LoadTexture(FileName, 0, MipLevels, Texture, 1, Key, false, true);
+    if (SUCCEEDED(hr)) return true;
+    ReportError(FileName + ": the picture cannot be loaded: " + TextureFailureText(hr));
+  } catch (const Exception& e) {
+    const std::string why = e.what();
+    ReportError(why.find(FileName) == std::string::npos ? FileName + ": the picture cannot be loaded: " + why
+                                                        : "the picture cannot be loaded: " + why);
+  }
+  return false;
 }

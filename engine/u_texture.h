@@ -24,3 +24,12 @@ HRESULT LoadTexture(const std::string& FileName, D3DCOLOR ColorKey, std::int32_t
 // their old values.
 HRESULT LoadTextureFromStream(TMemoryStream& Stream, std::int32_t Size, D3DCOLOR ColorKey, std::int32_t MipLevels,
                               TVXTexture& Texture);
+
+// Why a texture could not be made, from LoadTexture's failed result code, for a message.
+std::string TextureFailureText(HRESULT Result);
+
+// LoadTexture for a picture the caller goes on without (no colour key, deciphered with Key and
+// the key derived from the name): a picture that cannot be read or made into a texture is named
+// on standard error with the reason, and the record is as LoadTexture leaves it; nothing is
+// raised. True when the texture was made.
+bool LoadTextureOrReport(const std::string& FileName, std::int32_t MipLevels, TVXTexture& Texture, std::int32_t Key);

@@ -34,11 +34,15 @@ void NextLevelset() {
   const std::string cur = UpperCaseAscii(CurrentLevelsetName());
   for (int i = 1; i <= c; ++i) {
     if (UpperCaseAscii((*Levelsets)[i - 1]) != cur) continue;
-    LevelsetIndex = static_cast<std::uint8_t>(i == c ? 0 : i);
-    MainGame->ScanLevels();
+    // The sets after it in turn (after the last comes the first), passing over a set without
+    // a level; the current set holds one, so the turn ends at the latest where it began.
+    for (int k = 0; k < c; ++k) {
+      LevelsetIndex = static_cast<std::uint8_t>((i + k) % c);
+      MainGame->ScanLevels();
+      if (MainGame->CurrentSetHasLevels()) break;
+    }
     MainGame->LoadBests();
-    Level.Number = 0;
-    Level.Number = MainGame->StepLevelNumber(true);
+    Level.Number = MainGame->FirstLevelOfSet();
     MainGame->LoadLevel(true);
     return;
   }

@@ -62,13 +62,9 @@ void Layout(const std::string& x, const std::string& y, const std::string& defin
   if (!define.empty()) Menu->DefineItems(define);
 }
 
-// A picture of the menus; a missing or unreadable one leaves the slot as the loader leaves it.
-void LoadMenuPicture(const std::string& name, TVXTexture& slot) {
-  try {
-    LoadTexture(name, 0, 1, slot, 1, AssetKeyBase, false, true);
-  } catch (const Exception&) {
-  }
-}
+// A picture of the menus; a missing or unreadable one is named and leaves the slot as the loader
+// leaves it.
+void LoadMenuPicture(const std::string& name, TVXTexture& slot) { LoadTextureOrReport(name, 1, slot, AssetKeyBase); }
 
 // The level's preview and the corner over it, on both screens that show the level.
 void LoadLevelPictures() {

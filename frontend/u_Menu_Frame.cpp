@@ -127,13 +127,7 @@ bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string&
 }
 
 void TMenu::LoadCursor() {
-  if (FileExists("GRAPHICS\\CURSOR.H4P")) {
-    try {
-      LoadTexture("GRAPHICS\\CURSOR.H4P", 0, 1, CursorTexture, 1, AssetKeyBase, false, true);
-    } catch (const Exception& e) {
-      ReportError(std::string("GRAPHICS\\CURSOR.H4P: ") + e.what());
-    }
-  }
+  if (FileExists("GRAPHICS\\CURSOR.H4P")) LoadTextureOrReport("GRAPHICS\\CURSOR.H4P", 1, CursorTexture, AssetKeyBase);
   Mouse.HotSpotX = 0;
   Mouse.HotSpotY = 0;
   Mouse.Tint = 0xFFFFFFFFu;

@@ -23,12 +23,7 @@ std::uint16_t Point(double v) { return static_cast<std::uint16_t>(std::clamp(Rou
 
 // A picture of the loading sequence; a picture that cannot be read is reported and left out.
 bool LoadPicture(const std::string& name, TVXTexture& texture) {
-  try {
-    return SUCCEEDED(LoadTexture(name, 0, 1, texture, 1, AssetKeyBase, false, true));
-  } catch (const Exception& e) {
-    ReportError(name + ": " + e.what());
-    return false;
-  }
+  return LoadTextureOrReport(name, 1, texture, AssetKeyBase);
 }
 
 // Runs one loading step; a step that fails is reported and the loading goes on.
@@ -66,7 +61,12 @@ const TLoadingStep LoadingSteps[] = {
     {10, "list files", [] { Menu->ReadListFiles(); }},
     {20, "menu defaults", [] { Menu->InitDefaults(); }},
     {30, "cursor", [] { Menu->LoadCursor(); }},
-    {40, "game defaults", [] { MainGame->Init(); }},
+    {40, "game defaults",
+     [] {
+       MainGame->Init();
+       // Without a level there is no game to start: the program ends with a box that says so.
+       if (!MainGame->CurrentSetHasLevels()) StartupFailed("No levelset in the folder LEVELS holds a level.");
+     }},
     {50, "settings", [] { Menu->ReadSettings(); }},
     {55, "sounds", [] { Menu->LoadSounds(true); }},
     {60, "player settings", [] { MainGame->LoadSettings(); }},

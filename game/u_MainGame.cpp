@@ -48,12 +48,7 @@ std::string LevelsetName() {
 
 void LoadPicture(const std::string& name, TVXTexture& texture) {
   if (!Engine || !Engine->Device) return;
-  try {
-    if (FAILED(LoadTexture(name, 0, 1, texture, 1, AssetKeyBase, false, true)))
-      ReportError(name + ": the picture cannot be made into a texture");
-  } catch (const Exception& e) {
-    ReportError(e.what());
-  }
+  LoadTextureOrReport(name, 1, texture, AssetKeyBase);
 }
 
 }  // namespace main_game_internal

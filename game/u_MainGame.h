@@ -337,6 +337,13 @@ class TMainGame {
   void LoadRecordTower();
   void ScanLevels();
   std::int16_t StepLevelNumber(bool Forward);
+  // A levelset without a level is never the current one. After ScanLevels: whether the current
+  // set holds a level, and the level it starts at (level 1 when it has one, else its lowest).
+  bool CurrentSetHasLevels();
+  std::int16_t FirstLevelOfSet();
+  // Makes the first levelset that holds a level the current one, scanned, at its first level;
+  // false (the first set scanned, the level number unchanged) when no set holds a level.
+  bool SelectFirstLevelset();
   void LoadSettings();
   void SaveSettings();
 

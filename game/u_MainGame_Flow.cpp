@@ -451,8 +451,10 @@ void TMainGame::Init() {
   SilhouetteExtraLight = false;
   ShowManualFirst = true;
   ManualBeforeStart = false;
+  // The first levelset that holds a level, at its first level (level 1 when it has one); the
+  // loading sequence ends the start-up when no set holds a level.
   Level.Number = 1;
-  ScanLevels();
+  SelectFirstLevelset();
   ZeroVector = TKRVector(0, 0, 0);
   LevelLight.Direction2[0] = 2.3f;
   LevelLight.Direction2[1] = -14.9f;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -303,37 +304,62 @@ namespace {
 // True when the scanned levelset holds at least one level.
 bool SetHasLevels() { return Level.FirstNumber <= Level.LastNumber; }
 
-// The level to start a scanned levelset at: n when the set has it, else level 1, else the set's
-// first level.
+// The level to start the scanned levelset at: n when the set has that level, else level 1 when it
+// has that, else the set's lowest level.
 std::int16_t LevelInSet(std::int64_t n) {
-  if (n >= Level.FirstNumber && n <= Level.LastNumber) return static_cast<std::int16_t>(n);
-  if (Level.FirstNumber <= 1 && Level.LastNumber >= 1) return 1;
+  if (n >= Level.FirstNumber && n <= Level.LastNumber && FileExists(LevelFileName(static_cast<int>(n))))
+    return static_cast<std::int16_t>(n);
+  if (FileExists(LevelFileName(1))) return 1;
   return Level.FirstNumber;
 }
 
 }  // namespace
 
+bool TMainGame::CurrentSetHasLevels() { return SetHasLevels(); }
+
+std::int16_t TMainGame::FirstLevelOfSet() { return LevelInSet(1); }
+
+bool TMainGame::SelectFirstLevelset() {
+  for (int i = 0; Levelsets && i < Levelsets->Count() && i <= UINT8_MAX; ++i) {
+    LevelsetIndex = static_cast<std::uint8_t>(i);
+    ScanLevels();
+    if (SetHasLevels()) {
+      Level.Number = LevelInSet(1);
+      return true;
+    }
+  }
+  LevelsetIndex = 0;
+  ScanLevels();
+  return false;
+}
+
 void TMainGame::LoadSettings() {
   bool preselected = false;
   // A levelset that is named but no longer there (or holds no level) is taken as a missing
-  // value: the first set at its first level, with its preview, so that a game can start.
-  auto firstSet = [this] {
-    LevelsetIndex = 0;
-    ScanLevels();
-    Level.Number = LevelInSet(1);
+  // value: the first set that holds a level, at its first level, with its preview, so that a
+  // game can start. What was replaced is said on standard error.
+  auto firstSet = [this](const std::string& file, const std::string& named) {
+    if (!SelectFirstLevelset()) return;
+    ReportError(file + ": the levelset \"" + named + "\" is missing or holds no level; level " +
+                std::to_string(Level.Number) + " of " + LevelsetName() + " is taken");
     LoadLevel(true);
   };
-  // Selects the levelset of that name (compared without case) when it holds a level.
+  // Selects the levelset of that name (compared without case) when it holds a level; otherwise
+  // the current set stays.
   auto select = [this](const std::string& name) {
-    for (int i = 0; Levelsets && i < Levelsets->Count(); ++i) {
+    const std::uint8_t before = LevelsetIndex;
+    for (int i = 0; Levelsets && i < Levelsets->Count() && i <= UINT8_MAX; ++i) {
       if (!SameTextAscii((*Levelsets)[i], name)) continue;
       LevelsetIndex = static_cast<std::uint8_t>(i);
       ScanLevels();
       if (SetHasLevels()) return true;
     }
+    if (LevelsetIndex != before) {
+      LevelsetIndex = before;
+      ScanLevels();
+    }
     return false;
   };
-  bool unmatched = false;
   TStringList nls;
   if (ReadDataLines("NLS.CFG", nls)) {
     if (nls.Count() > 0 && select(nls[0])) {
@@ -342,26 +368,27 @@ void TMainGame::LoadSettings() {
       LoadLevel(true);
       preselected = true;
     } else {
-      unmatched = true;
+      ReportError("NLS.CFG: the levelset \"" + (nls.Count() > 0 ? nls[0] : std::string()) +
+                  "\" is missing or holds no level; it is not preselected");
     }
     DeleteFile("NLS.CFG");
   }
   const std::string file = ProgramTitle + ".CFG";
   TStringList cfg;
-  if (!ReadDataLines(file, cfg)) {
-    if (unmatched) firstSet();
-    return;
-  }
+  if (!ReadDataLines(file, cfg)) return;  // the set and level of the game defaults stay
   auto line = [&](int i) { return i < cfg.Count() ? cfg[i] : std::string(); };
   if (!preselected) {
     if (select(line(0))) {
       // A number that names no level of the set is taken as a missing one.
       std::int64_t n = 1;
-      if (!TryStrToInt64(line(1), n)) n = 1;
-      Level.Number = LevelInSet(n);
+      const bool number = TryStrToInt64(line(1), n);
+      Level.Number = LevelInSet(number ? n : 1);
+      if (!number || Level.Number != n)
+        ReportError(file + ": the levelset " + LevelsetName() + " has no level \"" + line(1) + "\"; level " +
+                    std::to_string(Level.Number) + " is taken");
       LoadLevel(true);
     } else {
-      firstSet();
+      firstSet(file, line(0));
     }
   }
   PlayerName = line(2).substr(0, MAX_PLAYER_NAME);

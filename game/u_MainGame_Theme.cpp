@@ -81,7 +81,7 @@ void LoadModel(TVXModel*& Model, const std::string& FileName) {
 
 void LoadThemeTexture(const std::string& FileName, TVXTexture& Texture, std::int32_t MipLevels = 0) {
   HRESULT hr = LoadTexture(FileName, 0, MipLevels, Texture, 1, AssetKeyBase, false, true);
-  if (FAILED(hr)) throw EReadError(FileName + ": the picture cannot be made into a texture");
+  if (FAILED(hr)) throw EReadError(FileName + ": the picture cannot be made into a texture: " + TextureFailureText(hr));
 }
 
 // The vertices of the model's first sub-object at the identity model matrix.

@@ -170,7 +170,7 @@ bool TMenu::LoadFontSet(std::uint8_t Index) {
   const std::string* reading = &texturePath;
   try {
     HRESULT hr = LoadTexture(texturePath, 0, 1, texture, 1, AssetKeyBase, false, true);
-    if (FAILED(hr)) error = texturePath + " is not a picture that can be made into a texture";
+    if (FAILED(hr)) error = texturePath + " is not a picture that can be made into a texture: " + TextureFailureText(hr);
     reading = &metricsPath;
     if (error.empty()) Encrypt->LoadStringList(metricsPath, 1, metrics, AssetKeyBase, false, true);
   } catch (const Exception& e) {

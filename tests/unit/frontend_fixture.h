@@ -172,6 +172,34 @@ class FrontEnd : public EngineTest {
     Menu->RunMenuFrame();  // clicked
     SettleMenu();
   }
+  // One frame as the program's dispatcher runs it for the menus and the playing states, 20 ms
+  // after the last.
+  void Frame() {
+    FrameTick += 20;
+    Engine->ElapsedTime = 0.02f;
+    if (GameState == GS_MENU) Menu->RunMenuFrame();
+    else GameStateFrame(*MainGame);
+  }
+  // The mouse onto a line's text and a left click, as the window reports them; the frames until
+  // the next screen has settled (or a game is on its way).
+  void PressLine(int line) {
+    GameMouseMove(0, MenuLines[line].X + MenuLines[line].Width / 2, MenuLines[line].Y + MenuLines[line].Height / 2);
+    Frame();
+    GameMouseDown(0, 0, Mouse.X, Mouse.Y);
+    GameMouseUp(0, 0, Mouse.X, Mouse.Y);
+    Frame();
+    for (int i = 0; i < 200 && GameState == GS_MENU && EffectType != 0; ++i) Frame();
+    Frame();
+  }
+  // From the main menu: START GAME (and through the manual when it comes first), then the
+  // frames until the level plays (at most 1000).
+  void PlayFromMainMenu() {
+    ASSERT_EQ(CurrentMenu, MENU_MAIN);
+    ASSERT_EQ(MenuLines[1].Text, "START GAME");
+    PressLine(1);
+    for (int page = 0; page < 4 && GameState == GS_MENU && CurrentMenu == MENU_INFO; ++page) PressLine(4);
+    for (int i = 0; i < 1000 && GameState != GS_PLAY; ++i) Frame();
+  }
   // Loads, chooses the first menu and lets its transitions end.
   void StartMenus() {
     LoadAll();

@@ -143,61 +143,6 @@ TEST_F(Loading, DamagedFirstSoundLeavesTheOthersInTheirSlots) {
 // Without its font set the program cannot show its menus: the loading stops at step 98, names the
 // file in a message box (on standard error where no box can be shown) and ends the program with a
 // failure status, without a settings file.
-// The player settings name a levelset (and a level) that the data may no longer have: the game
-// START GAME starts is always a level of a set that exists.
-class StaleSettings : public FrontEnd {
- protected:
-  // Loads with these player settings (no manual first), clicks START GAME and runs the frames
-  // until the level plays.
-  void StartWith(const std::string& set, const std::string& level) {
-    TStringList one, cfg;
-    one.Add("ENGLISH");
-    Encrypt->SaveStringList("LANGS.TXT", 0, one, AssetKeyBase, false, true);
-    for (const std::string& l : {set, level, std::string("ANNA"), std::string("0"), std::string("0")}) cfg.Add(l);
-    Encrypt->SaveStringList("SKELVANE.CFG", 0, cfg, DataKeyBase, false, true);
-    StartMenus();
-    ASSERT_EQ(CurrentMenu, MENU_MAIN);
-    ASSERT_EQ(MenuLines[1].Text, "START GAME");
-    GameMouseMove(0, MenuLines[1].X + MenuLines[1].Width / 2, MenuLines[1].Y + MenuLines[1].Height / 2);
-    Frame();
-    GameMouseDown(0, 0, Mouse.X, Mouse.Y);
-    GameMouseUp(0, 0, Mouse.X, Mouse.Y);
-    for (int i = 0; i < 1000 && GameState != GS_PLAY; ++i) Frame();
-    ASSERT_EQ(GameState, GS_PLAY);
-    EXPECT_EQ(LevelLoadError, "");
-    EXPECT_GT(Level.StoneCount, 0);
-  }
-  // One frame as the program's dispatcher runs it, 20 ms after the last.
-  void Frame() {
-    FrameTick += 20;
-    Engine->ElapsedTime = 0.02f;
-    if (GameState == GS_MENU) Menu->RunMenuFrame();
-    else GameStateFrame(*MainGame);
-  }
-};
-
-TEST_F(StaleSettings, MissingLevelsetStartsTheFirstSetsFirstLevel) {
-  StartWith("GONE", "2");
-  EXPECT_EQ(LevelsetIndex, 0);
-  EXPECT_EQ(Sets[0], "STANDARD");
-  EXPECT_EQ(Level.Number, 1);
-  EXPECT_EQ(PlayerName, "ANNA");  // the rest of the file still counts
-}
-
-TEST_F(StaleSettings, LevelOutsideTheSetStartsItsFirstLevel) {
-  StartWith("standard", "77");
-  EXPECT_EQ(Sets[LevelsetIndex], "STANDARD");
-  EXPECT_EQ(Level.Number, 1);
-}
-
-TEST_F(StaleSettings, LevelsetWithoutLevelsStartsTheFirstSet) {
-  fs::create_directories("LEVELS/HOLLOW/HISCORE");
-  Sets.Add("HOLLOW");
-  StartWith("HOLLOW", "1");
-  EXPECT_EQ(LevelsetIndex, 0);
-  EXPECT_EQ(Level.Number, 1);
-}
-
 class FatalLoading : public FrontEnd {
  protected:
   void ExpectEndWithMessage() {

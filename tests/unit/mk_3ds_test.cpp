@@ -214,9 +214,9 @@ TEST(Mk3dsTest, WriteSampleMeshesWritesEveryMeshTheThemeAsksFor) {
     EXPECT_TRUE(loader.LoadFromMemory(m, bytes.data(), bytes.size())) << path;
   });
   for (const char* want :
-       {"MESHES\\STONES\\DUMMY1.H4M", "MESHES\\STONES\\DUMMY5.H4M", "MESHES\\SOCKLE\\DEFAULT.H4M", "MESHES\\G.H4M",
-        "MESHES\\GOALT.H4M", "MESHES\\GOALL.H4M", "MESHES\\GOALR.H4M", "MESHES\\TGRSTONE.H4M",
-        "MESHES\\MILL.ADD\\1.H4M"})
+       {"MESHES\\STONES\\DUMMY1.H4M", "MESHES\\STONES\\DUMMY5.H4M", "Meshes\\Sockle\\DEFAULT.H4M", "Meshes\\G.H4M",
+        "Meshes\\GoalT.H4M", "Meshes\\GoalL.H4M", "Meshes\\GoalR.H4M", "Meshes\\TGRStone.H4M",
+        "Meshes\\MILL.ADD\\1.H4M"})
     EXPECT_NE(std::find(written.begin(), written.end(), want), written.end()) << want;
 }
 

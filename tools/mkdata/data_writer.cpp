@@ -1,5 +1,8 @@
 #include "tools/mkdata/mkdata.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/u_Encrypt.h"
 #include "platform/vcl/vcl_files.h"
 
@@ -11,8 +14,16 @@ TDataWriter::TDataWriter(std::string datasDir) : datasDir_(std::move(datasDir)) 
 
 std::string TDataWriter::Full(const std::string& logicalPath) const { return datasDir_ + "\\" + logicalPath; }
 
+// The folders are made under exactly the spelling given: the program asks for some files under
+// folders that differ only in case ("MESHES\STONES\" and "Meshes\"), and the resolver would
+// put a new one into the folder of the other spelling. The file itself then lands in the folder
+// of its own spelling.
 void TDataWriter::MakeDir(const std::string& logicalPath) {
-  if (!ForceDirectories(Full(logicalPath))) throw EFCreateError(logicalPath, "cannot create folder");
+  std::string path = datasDir_ + "/" + logicalPath;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec || !std::filesystem::is_directory(path)) throw EFCreateError(logicalPath, "cannot create folder");
 }
 
 void TDataWriter::WriteAsset(const std::string& logicalPath, const TBytes& plainBytes) {

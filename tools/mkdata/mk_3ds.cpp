@@ -440,17 +440,19 @@ T3DSWriter SampleAddOn() {
   return w;
 }
 
+// Each under the exact name the game asks for: the stones under "MESHES\STONES\", the rest of
+// the theme under "Meshes\" (two folders on a file system that tells case apart).
 std::vector<std::pair<std::string, T3DSWriter>> SampleMeshes() {
   std::vector<std::pair<std::string, T3DSWriter>> meshes;
   for (int s = 1; s <= SAMPLE_STONE_SHAPES; ++s)
     meshes.emplace_back("MESHES\\STONES\\DUMMY" + std::to_string(s) + ".H4M", SampleStone(s));
-  meshes.emplace_back("MESHES\\SOCKLE\\DEFAULT.H4M", SampleSockle());
-  meshes.emplace_back("MESHES\\G.H4M", SampleGround());
-  meshes.emplace_back("MESHES\\GOALT.H4M", SampleGoalMarker('T'));
-  meshes.emplace_back("MESHES\\GOALL.H4M", SampleGoalMarker('L'));
-  meshes.emplace_back("MESHES\\GOALR.H4M", SampleGoalMarker('R'));
-  meshes.emplace_back("MESHES\\TGRSTONE.H4M", SampleSilhouetteCell());
-  meshes.emplace_back("MESHES\\MILL.ADD\\1.H4M", SampleAddOn());
+  meshes.emplace_back("Meshes\\Sockle\\DEFAULT.H4M", SampleSockle());
+  meshes.emplace_back("Meshes\\G.H4M", SampleGround());
+  meshes.emplace_back("Meshes\\GoalT.H4M", SampleGoalMarker('T'));
+  meshes.emplace_back("Meshes\\GoalL.H4M", SampleGoalMarker('L'));
+  meshes.emplace_back("Meshes\\GoalR.H4M", SampleGoalMarker('R'));
+  meshes.emplace_back("Meshes\\TGRStone.H4M", SampleSilhouetteCell());
+  meshes.emplace_back("Meshes\\MILL.ADD\\1.H4M", SampleAddOn());
   return meshes;
 }
 

@@ -50,9 +50,9 @@ void WriteTheme(TDataWriter& w) {
     Mesh(w, "MESHES\\STONES\\Y" + id + ".H4M", SampleStone(s));
     Mesh(w, "MESHES\\STONES\\Comix" + id + ".H4M", Grown(SampleStone(s), 1.08f));
   }
-  Mesh(w, "MESHES\\GComix.H4M", SampleGround());
-  Mesh(w, "MESHES\\GComixS.H4M", Grown(SampleGround(), 1.01f));
-  Mesh(w, "MESHES\\SOCKLE\\DEFAULTS.H4M", Grown(SampleSockle(), 1.04f));
+  Mesh(w, "Meshes\\GComix.H4M", SampleGround());
+  Mesh(w, "Meshes\\GComixS.H4M", Grown(SampleGround(), 1.01f));
+  Mesh(w, "Meshes\\Sockle\\DEFAULTS.H4M", Grown(SampleSockle(), 1.04f));
 
   // The plain sky picture (no sky picture named).
   w.WriteAsset("TEXTURES\\SKYPICS\\ZERO.H4P", Picture(256, 128, true, [](double, double y, double* c) {
@@ -77,10 +77,10 @@ void WriteTheme(TDataWriter& w) {
   // back to the common files.
   T3DSWriter dune = SampleGround();
   for (T3DSWriterMaterial& m : dune.Materials) m.Color = {230, 200, 140};
-  Mesh(w, "MESHES\\DUNE\\G.H4M", dune);
+  Mesh(w, "Meshes\\DUNE\\G.H4M", dune);
   w.WritePlain("COLS\\DUNE\\G.COL", SampleGroundCol());
-  Mesh(w, "MESHES\\DUNE.ADD\\1.H4M", SampleAddOn());
-  Mesh(w, "MESHES\\DUNE.ADD\\3.H4M", SampleAddOn());
+  Mesh(w, "Meshes\\DUNE.ADD\\1.H4M", SampleAddOn());
+  Mesh(w, "Meshes\\DUNE.ADD\\3.H4M", SampleAddOn());
   Mesh(w, "MESHES\\STONES\\K1.H4M", SampleStone(1));
   w.WriteAsset("TEXTURES\\SKYBOX\\DUNE.H4G", Picture(128, 128, false, [](double, double y, double* c) {
                  c[0] = 240 - 60 * y;
