@@ -272,10 +272,11 @@ TEST_F(LevelLoading, PairsGetTheLevelsFrictionElasticityAndSoftness) {
 }
 
 // The script beside the level file, read with the level: its fields by the run-time's integer
-// conversion; a step that cannot be read names the file and its line and ends the tutorial.
+// conversion, as they stand (no blanks); a step that cannot be read names the file and its line
+// and ends the tutorial.
 TEST_F(LevelLoading, TutorialScriptBesideTheLevel) {
   WriteLevel(60, {});
-  TDataWriter(".").WriteLines("LEVELS\\STANDARD\\60.TUT", {" 0;$5;0;0;0;0;0;0;0;", "0;5;0;0;+-1;0;0;0;0;"});
+  TDataWriter(".").WriteLines("LEVELS\\STANDARD\\60.TUT", {"0;$5;0;0;0;0;0;0;0;", "0;5;0;0;+-1;0;0;0;0;"});
   TutorialError.clear();
   Load(1, 60, true);
   EXPECT_TRUE(Tutorial.Active);
