@@ -30,7 +30,8 @@ void TMenu::SkipScreenOnInput() {
 
 namespace {
 
-// The last exit picture is held: the deadline it had when the hold began.
+// The last exit picture is held: the deadline it had when the hold began. Each picture that
+// starts ends a hold, so that a sequence begins unheld whatever an earlier one left.
 bool g_holding = false;
 std::uint32_t g_holdMark = 0;
 
@@ -93,6 +94,7 @@ void TMenu::RunExitFrame() {
         } else if (n == 1) {
           sound = 2;
         }
+        g_holding = false;
         Effects->StartTransition(ExitPictureName(n), type, duration, sound, false);
         if (SoundOn && EffectType > 0 && sound > 1 && MusicEngine) MusicEngine->PlaySegment(0x4080, sound + 1);
         --ExitScreenCount;

@@ -477,6 +477,9 @@ extern TVXTexture BlackTexture, ParticleTexture;
 extern TVXTexture AddOnTextures[4];  // 1..3
 extern TVXTexture ModelStoneTexture, MinGoalTexture, MaxGoalTexture, SphereMapTexture, DistortionTexture;
 extern TVXTexture PanelTexture;
+// Releases every texture the theme load fills (the sky picture and the three texture slots
+// included; the sky box faces are the sky box's own); all are empty after.
+void FreeThemeTextures();
 extern bool GroundPicture;  // the ground texture is a picture with alpha (".H4P")
 
 // The sky box faces the theme load chose: Base + face letter + Ext, or Base + Ext on every face.

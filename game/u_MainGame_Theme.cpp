@@ -268,6 +268,15 @@ void FreeThemeMeshes() {
   }
 }
 
+void FreeThemeTextures() {
+  for (TVXTexture* t : {&BlackTexture, &ParticleTexture, &NextBackgroundTexture, &AddOnTextures[1], &AddOnTextures[2],
+                        &AddOnTextures[3], &ModelStoneTexture, &TextureSlot1, &TextureSlot2, &TextureSlot3,
+                        &MinGoalTexture, &MaxGoalTexture, &SphereMapTexture, &DistortionTexture, &PanelTexture}) {
+    if (t->Texture) t->Texture->Release();
+    *t = TVXTexture{};
+  }
+}
+
 void TMainGame::LoadTheme(bool Textures, bool Meshes, bool Fixed) {
   if (Meshes) LoadThemeMeshes(Fixed);
   if (Textures) LoadThemeTextures(*this, Fixed);

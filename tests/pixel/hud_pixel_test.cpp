@@ -22,6 +22,7 @@ class HudPixelTest : public PixelFixture {
   void SetUp() override {
     PixelFixture::SetUp();
     if (HasFatalFailure()) return;
+    delete Menu;  // a fresh menu, not one another test left
     Menu = new TMenu();
     Menu->InitDefaults();
     Menu->ClearItems();

@@ -75,6 +75,8 @@ class TLevelScene {
   }
 
   void Close() {
+    FreeThemeMeshes();
+    FreeThemeTextures();
     Game.FreePhysicsWorld();
     Levelsets = nullptr;
     delete SkyBox;

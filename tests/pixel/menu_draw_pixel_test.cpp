@@ -44,7 +44,8 @@ class MenuDrawPixelTest : public PixelFixture {
   void SetUp() override {
     PixelFixture::SetUp();
     if (HasFatalFailure()) return;
-    Menu = Menu ? Menu : new TMenu();
+    delete Menu;  // a fresh menu, not one another test left
+    Menu = new TMenu();
     Menu->InitDefaults();
     Menu->ClearItems();
     FontState = TFontSet{};
@@ -60,6 +61,8 @@ class MenuDrawPixelTest : public PixelFixture {
   void TearDown() override {
     FontTexture = TextureSlot1 = TextureSlot2 = TextureSlot3 = TVXTexture{};
     Menu->ClearItems();
+    delete Menu;
+    Menu = nullptr;
     MenuLineCount = 0;
     HoveredLine = 0;
     PixelFixture::TearDown();

@@ -120,6 +120,7 @@ class FrontEnd : public EngineTest {
     delete MusicEngine;
     MusicEngine = nullptr;
     FreeThemeMeshes();  // the loading sequence loads a theme
+    FreeThemeTextures();
     MainGame->FreePhysicsWorld();
     for (auto** p : {&Cursor}) delete *p, *p = nullptr;
     delete MenuText;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/u_Effects.h"
 #include "engine/u_SkyBox.h"
 #include "engine/u_music.h"
 #include "game/u_MainGame.h"
@@ -42,10 +43,16 @@ inline void StartSampleSounds(TVXMusicEngine*& sound) {
     ASSERT_EQ(sound->LoadSegment("SOUNDS\\S" + std::to_string(n) + ".H4V", 0, 1, AssetKeyBase, false, true), S_OK);
 }
 
-// Frees what a level test made and the loads left: the theme's meshes, the physics world, the
-// sky box and the sound engine of StartSampleSounds; the level set list is forgotten.
+// Frees what a level test made and the loads left: the theme's meshes and textures, the pictures
+// the level flow shows (the big hint, the background of the menu it ends in), the physics world,
+// the sky box and the sound engine of StartSampleSounds; the level set list is forgotten.
 inline void FreeSampleLevel(TMainGame& game, TVXMusicEngine*& sound) {
   FreeThemeMeshes();
+  FreeThemeTextures();
+  for (TVXTexture* t : {&BigHintTexture, &BackgroundTexture}) {
+    if (t->Texture) t->Texture->Release();
+    *t = TVXTexture{};
+  }
   game.FreePhysicsWorld();
   Levelsets = nullptr;
   delete SkyBox;
