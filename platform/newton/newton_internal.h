@@ -104,6 +104,13 @@ struct GroupFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// The material of a manifold's two bodies' group pair (newton.cpp).
+struct PairMaterialOf {
+  NewtonWorld* owner;
+  newton_solver::ContactMaterial operator()(const btPersistentManifold& m) const;
+};
+using Solver = newton_solver::MaterialSolver<PairMaterialOf>;
+
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 void PreTick(btDynamicsWorld* world, btScalar timeStep);
 
@@ -113,7 +120,7 @@ struct NewtonWorld {
   btDefaultCollisionConfiguration config;
   newton_internal::Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  newton_internal::Solver solver{newton_internal::PairMaterialOf{this}};
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   newton_internal::GroupFilter filter;
   std::vector<NewtonBody*> bodies;
