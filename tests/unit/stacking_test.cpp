@@ -3,6 +3,7 @@
 // with moments of inertia equal to the mass, auto-freeze off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +61,34 @@ TEST(Stacking, TenBoxTowerOnTheSockleStandsStill) {
       EXPECT_NEAR(p.y, 0.5f + i, 0.02f) << i;  // no visible gaps or sinking
     }
   }
+}
+
+TEST(Stacking, ABlockWithMoreClosePairsThanThePoolsHoldStandsStill) {
+  // 6 x 3 x 24 unit boxes packed on the sockle: more close pairs than a level of 255 stones can
+  // have, and more than the world's pools of manifolds and collision algorithms hold (each box
+  // pair has one of each); those beyond come from the heap and are solved all the same.
+  TTowerScene s;
+  s.SockleBody();
+  std::vector<std::pair<TKRBody*, TKRVector>> block;
+  for (int layer = 0; layer < 24; ++layer)
+    for (int x = 0; x < 6; ++x)
+      for (int z = 0; z < 3; ++z) {
+        const TKRVector at{x - 2.5f, 0.5f + layer, z - 1.0f};
+        block.emplace_back(s.Stone(at.x, at.y, at.z), at);
+      }
+  s.Run(1.0f);
+  int manifolds = 0, algorithms = 0;
+  NewtonWorldGetPoolSizes(s.World.GetHandle(), &manifolds, &algorithms);
+  EXPECT_GT(NewtonWorldGetManifoldCount(s.World.GetHandle()), std::max(manifolds, algorithms));
+  EXPECT_LT(s.MaxSpeed(), 0.05f);
+  float side = 0, sink = 0;
+  for (const auto& [body, at] : block) {
+    const TKRVector p = Position(body);
+    side = std::max(side, std::hypot(p.x - at.x, p.z - at.z));
+    sink = std::max(sink, at.y - p.y);
+  }
+  EXPECT_LT(side, 0.05f);
+  EXPECT_LT(sink, 0.02f);  // every box stands on the one below
 }
 
 TEST(Stacking, DroppedStonesSettle) {
