@@ -1,10 +1,11 @@
 // Towers of unit stones on the sockle stepped for 10 s of game time at 1/61 s, through the physics
 // wrapper and in bare Bullet set up as the wrapper sets it up (the same solver settings, and the
-// same contact parameters on every point: friction by slip, restitution, contact ERP and CFM), so
-// that the ratio of the two is the wrapper's own cost. For each scene: the cost of a step, the
-// contact points the solver has per step, how far the stones slid sideways from where they were
-// put, and the fastest stone of the last second (the stability rule: a level is solved only while
-// every stone is slower than its speed limit, 0.05 m/s on the strictest sample level).
+// same contact parameters on every point in every step: friction by slip, restitution, contact
+// ERP and CFM), so that the ratio of the two is the wrapper's own cost. For each scene: the cost
+// of a step, the contact points the solver has per step, how far the stones slid sideways from
+// where they were put, and the fastest stone of the last second (the stability rule: a level is
+// solved only while every stone is slower than its speed limit, 0.05 m/s on the strictest sample
+// level).
 // `physics_bench --sweep` steps the towers in bare Bullet for several solver pass counts and warm
 // starts, as the wrapper's settings (platform/newton/newton_solver.h) were chosen.
 #include <btBulletDynamicsCommon.h>
@@ -133,26 +134,15 @@ TResult RunWrapper(const TTower& tower) {
   return r;
 }
 
-bool BareContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
-                      int, int) {
-  const auto* a = static_cast<const btRigidBody*>(w0->getCollisionObject());
-  const auto* b = static_cast<const btRigidBody*>(w1->getCollisionObject());
-  const btVector3 p = cp.getPositionWorldOnB();
-  btVector3 v = a->getVelocityInLocalPoint(p - a->getCenterOfMassPosition()) -
-                b->getVelocityInLocalPoint(p - b->getCenterOfMassPosition());
-  v -= cp.m_normalWorldOnB * v.dot(cp.m_normalWorldOnB);
-  newton_solver::ApplyContactMaterial(cp, kStaticFriction, kKineticFriction, kElasticity, kSoftness, v.length());
-  return false;
-}
-
 TResult RunBare(const TTower& tower, int passes = newton_solver::kPasses,
                 btScalar warmStart = newton_solver::kWarmStart) {
-  const ContactAddedCallback was = gContactAddedCallback;
-  gContactAddedCallback = BareContactAdded;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  auto material = [](const btPersistentManifold&) {
+    return newton_solver::ContactMaterial{kStaticFriction, kKineticFriction, kElasticity, kSoftness};
+  };
+  newton_solver::MaterialSolver<decltype(material)> solver(material);
   btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
   world.setGravity(btVector3(0, -9.81f, 0));
   world.setForceUpdateAllAabbs(false);
@@ -172,7 +162,6 @@ TResult RunBare(const TTower& tower, int passes = newton_solver::kPasses,
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s);
     bodies.push_back(std::make_unique<btRigidBody>(info));
     btRigidBody* b = bodies.back().get();
-    b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     world.addRigidBody(b, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     if (mass > 0) {
       world.removeRigidBody(b);
@@ -207,7 +196,6 @@ TResult RunBare(const TTower& tower, int passes = newton_solver::kPasses,
                     });
   r.contacts /= kSteps;
   for (auto& b : bodies) world.removeRigidBody(b.get());
-  gContactAddedCallback = was;
   return r;
 }
 

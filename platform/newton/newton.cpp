@@ -12,8 +12,8 @@
 //   than kReportDistance are Bullet's speculative points: they are not reported (a watcher
 //   would see a "touch" before the bodies touch) but stay for the solver.
 // - Materials: Bullet has one friction coefficient per contact and no softness. Per contact
-//   point, whenever the narrow phase makes or renews it (Bullet's contact-added callback, for
-//   which every body is flagged):
+//   point, in every step just before the solver turns the points of the moving islands into
+//   constraints (newton_solver::MaterialSolver), kept points and renewed ones alike:
 //     friction    = static friction while the tangential slip speed is below kStaticSlip
 //                   (newton_solver.h),
 //                   else kinetic friction (both applied along two friction directions);
@@ -76,6 +76,11 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
   }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
   w->HandleContacts(pair, oa, ob, pm);
+}
+
+newton_solver::ContactMaterial PairMaterialOf::operator()(const btPersistentManifold& m) const {
+  const PairMaterial& pm = owner->Pair(BodyOf(m.getBody0())->group, BodyOf(m.getBody1())->group);
+  return {pm.staticFriction, pm.kineticFriction, pm.elasticity, pm.softness};
 }
 
 btVector3 VelocityAt(const btRigidBody* rb, const btVector3& p) {
@@ -169,31 +174,20 @@ void NewtonWorld::FreeCollision(NewtonCollision* c) {
 
 namespace {
 
-// Bullet calls this for every contact point that its narrow phase adds or renews (every body is
-// flagged with CF_CUSTOM_MATERIAL_CALLBACK). Contacts with a tree first get their normals
-// corrected on the edges between its triangles, so a body sliding or resting across an inner
-// edge does not bump; then the point takes its group pair's material.
-bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
-                  const btCollisionObjectWrapper* w1, int part1, int index1) {
+// Bullet calls this for every contact point that its narrow phase adds or renews on a tree (tree
+// bodies are flagged with CF_CUSTOM_MATERIAL_CALLBACK): the contact normals are corrected on the
+// edges between its triangles, so a body sliding or resting across an inner edge does not bump.
+bool TreeContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                      const btCollisionObjectWrapper* w1, int part1, int index1) {
   btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
   btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
-  const auto* ra = static_cast<const btRigidBody*>(w0->getCollisionObject());
-  const auto* rb = static_cast<const btRigidBody*>(w1->getCollisionObject());
-  NewtonBody* a = BodyOf(ra);
-  NewtonBody* b = BodyOf(rb);
-  if (!a || !b || !a->world) return false;
-  const btVector3 p = cp.getPositionWorldOnB();
-  btVector3 v = VelocityAt(ra, p) - VelocityAt(rb, p);
-  v -= cp.m_normalWorldOnB * v.dot(cp.m_normalWorldOnB);
-  const PairMaterial& pm = a->world->Pair(a->group, b->group);
-  newton_solver::ApplyContactMaterial(cp, pm.staticFriction, pm.kineticFriction, pm.elasticity, pm.softness, v.length());
   return false;
 }
 
 }  // namespace
 
 NewtonWorld* NewtonCreate() {
-  gContactAddedCallback = ContactAdded;
+  gContactAddedCallback = TreeContactAdded;
   return new NewtonWorld();
 }
 

@@ -121,6 +121,10 @@ void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* col
 int NewtonWorldGetCollisionCount(const NewtonWorld* world);
 // Diagnostics: the contact points the solver has now (the benchmark compares scenes with it).
 int NewtonWorldGetContactCount(const NewtonWorld* world);
+// Diagnostics: the contact manifolds the world has now (one for each close shape pair), and how
+// many manifolds and collision algorithms its pools hold; Bullet takes any beyond from the heap.
+int NewtonWorldGetManifoldCount(const NewtonWorld* world);
+void NewtonWorldGetPoolSizes(const NewtonWorld* world, int* manifolds, int* algorithms);
 
 // Bodies. A new body is static (mass 0) at the identity matrix in group 0 with auto-freeze on;
 // nullptr when the shape is nullptr.

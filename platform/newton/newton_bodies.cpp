@@ -31,7 +31,8 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* cw, const NewtonCollision* colli
   info.m_restitution = 0;
   b->rb = std::make_unique<btRigidBody>(info);
   b->rb->setUserPointer(b);
-  b->rb->setCollisionFlags(b->rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  if (b->collision->kind == NewtonCollision::Tree)
+    b->rb->setCollisionFlags(b->rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   b->index = w->bodies.size();
   w->bodies.push_back(b);
   AddToWorld(b);

@@ -31,6 +31,18 @@ constexpr btScalar kReportDistance = 0.005f;
 constexpr int kInternalSteps = 1;
 constexpr int kChamferSegments = 32;
 constexpr int kMaxCompoundParts = 4096;
+// Bullet's collision configuration makes pools of 4,096 contact manifolds (880 bytes each) and
+// 4,096 collision algorithms (192 bytes) with the world: 4.4 MB, touched when they are made. A
+// level holds at most 255 stones; 255 unit boxes packed 6 x 3 x 15 on the sockle have 2,148
+// manifolds and 2,166 algorithms at most, and a pile of 255 stones of the five sample shapes let
+// fall on it 1,155 and 2,718 (a compound stone has an algorithm for each part pair close to
+// another shape). The pools hold 9 manifolds and 12 algorithms a stone (2.6 MB); Bullet takes any
+// beyond them from the heap and frees them there.
+constexpr int kPoolStones = 256;
+constexpr int kManifoldsPerStone = 9;
+constexpr int kAlgorithmsPerStone = 12;
+constexpr int kManifoldPool = kPoolStones * kManifoldsPerStone;
+constexpr int kAlgorithmPool = kPoolStones * kAlgorithmsPerStone;
 
 inline bool Finite(float v) { return std::isfinite(v); }
 inline bool PositiveSize(float v) { return std::isfinite(v) && v > 0 && v < 1e6f; }
@@ -104,16 +116,31 @@ struct GroupFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// The material of a manifold's two bodies' group pair (newton.cpp).
+struct PairMaterialOf {
+  NewtonWorld* owner;
+  newton_solver::ContactMaterial operator()(const btPersistentManifold& m) const;
+};
+using Solver = newton_solver::MaterialSolver<PairMaterialOf>;
+
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 void PreTick(btDynamicsWorld* world, btScalar timeStep);
+
+// The collision configuration's pools (kManifoldPool, kAlgorithmPool).
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  return info;
+}
 
 }  // namespace newton_internal
 
 struct NewtonWorld {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{newton_internal::PoolSizes()};
   newton_internal::Dispatcher dispatcher{&config, this};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  newton_internal::Solver solver{newton_internal::PairMaterialOf{this}};
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   newton_internal::GroupFilter filter;
   std::vector<NewtonBody*> bodies;

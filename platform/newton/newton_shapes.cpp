@@ -1,5 +1,8 @@
 // The rigid-body interface: collision shapes.
 #include "platform/newton/newton_internal.h"
+
+#include <LinearMath/btPoolAllocator.h>
+
 #include "platform/newton/newton_tree.h"
 
 bool ReadOffset(const dFloat* m, btTransform& out) {
@@ -235,6 +238,14 @@ void NewtonReleaseCollision(const NewtonWorld* cw, const NewtonCollision* collis
 }
 
 int NewtonWorldGetCollisionCount(const NewtonWorld* world) { return static_cast<int>(world->collisions.size()); }
+
+int NewtonWorldGetManifoldCount(const NewtonWorld* world) { return world->dispatcher.getNumManifolds(); }
+
+void NewtonWorldGetPoolSizes(const NewtonWorld* cw, int* manifolds, int* algorithms) {
+  auto* w = const_cast<NewtonWorld*>(cw);
+  *manifolds = w->config.getPersistentManifoldPool()->getMaxCount();
+  *algorithms = w->config.getCollisionAlgorithmPool()->getMaxCount();
+}
 
 int NewtonWorldGetContactCount(const NewtonWorld* world) {
   int n = 0;

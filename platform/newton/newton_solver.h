@@ -37,4 +37,51 @@ inline void ApplyContactMaterial(btManifoldPoint& pt, btScalar staticFriction, b
   pt.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP | BT_CONTACT_FLAG_HAS_CONTACT_CFM;
 }
 
+struct ContactMaterial {
+  btScalar staticFriction, kineticFriction, elasticity, softness;
+};
+
+// The speed at which body 0 slides over body 1 at a contact point: their relative velocity there
+// less its part along the contact normal.
+inline btScalar SlipSpeed(const btRigidBody* a, const btRigidBody* b, const btManifoldPoint& pt) {
+  const btVector3 p = pt.getPositionWorldOnB();
+  btVector3 v(0, 0, 0);
+  if (a) v += a->getVelocityInLocalPoint(p - a->getCenterOfMassPosition());
+  if (b) v -= b->getVelocityInLocalPoint(p - b->getCenterOfMassPosition());
+  v -= pt.m_normalWorldOnB * v.dot(pt.m_normalWorldOnB);
+  return v.length();
+}
+
+// Gives every point of a manifold its material for the step about to be solved. Bullet keeps a
+// point for many steps once made (convex hull, cylinder and other GJK pairs renew one point a
+// step), so the friction follows the point's slip only when it is chosen here, each step.
+inline void ApplyManifoldMaterial(btPersistentManifold& m, const ContactMaterial& mat) {
+  const btRigidBody* a = btRigidBody::upcast(m.getBody0());
+  const btRigidBody* b = btRigidBody::upcast(m.getBody1());
+  for (int i = 0; i < m.getNumContacts(); ++i) {
+    btManifoldPoint& pt = m.getContactPoint(i);
+    ApplyContactMaterial(pt, mat.staticFriction, mat.kineticFriction, mat.elasticity, mat.softness,
+                         SlipSpeed(a, b, pt));
+  }
+}
+
+// A solver that hands each manifold to MaterialOf(manifold) -> ContactMaterial and gives its
+// points that material just before they become the step's constraints: the manifolds of moving
+// islands only, after the narrow phase has made, renewed or dropped their points, with the
+// velocities the narrow phase saw.
+template <class MaterialOf>
+class MaterialSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  explicit MaterialSolver(MaterialOf materialOf) : materialOf_(materialOf) {}
+
+ protected:
+  void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
+    for (int i = 0; i < count; ++i) ApplyManifoldMaterial(*manifolds[i], materialOf_(*manifolds[i]));
+    btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
+  }
+
+ private:
+  MaterialOf materialOf_;
+};
+
 }  // namespace newton_solver

@@ -3,7 +3,12 @@
 // with moments of inertia equal to the mass, auto-freeze off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "tests/unit/physics_scene.h"
 
@@ -58,6 +63,34 @@ TEST(Stacking, TenBoxTowerOnTheSockleStandsStill) {
   }
 }
 
+TEST(Stacking, ABlockWithMoreClosePairsThanThePoolsHoldStandsStill) {
+  // 6 x 3 x 24 unit boxes packed on the sockle: more close pairs than a level of 255 stones can
+  // have, and more than the world's pools of manifolds and collision algorithms hold (each box
+  // pair has one of each); those beyond come from the heap and are solved all the same.
+  TTowerScene s;
+  s.SockleBody();
+  std::vector<std::pair<TKRBody*, TKRVector>> block;
+  for (int layer = 0; layer < 24; ++layer)
+    for (int x = 0; x < 6; ++x)
+      for (int z = 0; z < 3; ++z) {
+        const TKRVector at{x - 2.5f, 0.5f + layer, z - 1.0f};
+        block.emplace_back(s.Stone(at.x, at.y, at.z), at);
+      }
+  s.Run(1.0f);
+  int manifolds = 0, algorithms = 0;
+  NewtonWorldGetPoolSizes(s.World.GetHandle(), &manifolds, &algorithms);
+  EXPECT_GT(NewtonWorldGetManifoldCount(s.World.GetHandle()), std::max(manifolds, algorithms));
+  EXPECT_LT(s.MaxSpeed(), 0.05f);
+  float side = 0, sink = 0;
+  for (const auto& [body, at] : block) {
+    const TKRVector p = Position(body);
+    side = std::max(side, std::hypot(p.x - at.x, p.z - at.z));
+    sink = std::max(sink, at.y - p.y);
+  }
+  EXPECT_LT(side, 0.05f);
+  EXPECT_LT(sink, 0.02f);  // every box stands on the one below
+}
+
 TEST(Stacking, DroppedStonesSettle) {
   // Stones let go a little above the tower, as the game drops them, come to rest on it.
   TTowerScene s;
@@ -90,6 +123,49 @@ TEST(Stacking, StaticFrictionHoldsABoxOnASlope) {
   EXPECT_GT(SlideOnSlope(0.1f, 0.1f), 1.0f);
   // Static friction holds it; once it slides the kinetic value rules.
   EXPECT_LT(SlideOnSlope(0.5f, 0.1f), 0.02f);
+}
+
+// A stone let go a little above the ground (static friction 0.9, kinetic 0.3) at 0.3 m/s sideways
+// slides to rest and rests, then is pulled sideways by a part of g: the pull is the gravity event's
+// direction turned. Returns how far the stone moved in the second of the pull.
+float PullAfterSlidingToRest(const std::vector<std::uint8_t>& stoneCol, float drop, float pull) {
+  TScene s;
+  auto ground = s.World.CreateMaterial(), stones = s.World.CreateMaterial();
+  ground->SetFriction(stones->GetGroupID(), 0.9f, 0.3f);
+  ground->SetElasticity(stones->GetGroupID(), 0.2f);
+  s.Body(s.Shape(SampleGroundCol()), 0, At(0, 0, 0), ground->GetGroupID());
+  TKRBody* b = s.Body(s.Shape(stoneCol), 1, At(0, kSampleGroundHeight + 0.5f + drop, 0), stones->GetGroupID());
+  b->SetVelocity({0.3f, 0, 0});
+  s.Run(1.5f);
+  const TKRVector v = b->GetVelocity();
+  EXPECT_LT(D3DXVec3Length(&v), 0.05f) << "the stone came to rest";
+  const TKRVector rest = Position(b);
+  s.Gravity.SetGravityDirection(pull, -1, 0);
+  s.Gravity.SetGravity(9.81f * std::sqrt(1 + pull * pull));  // g down, pull x g sideways
+  s.Run(1.0f);
+  const TKRVector d = Position(b) - rest;
+  return D3DXVec3Length(&d);
+}
+
+TEST(Stacking, EveryContactPointTakesTheFrictionOfItsSlipEveryStep) {
+  // Bullet keeps a hull's contact points for many steps once made (a box's are made anew every
+  // step): a point made while the stone slid must take static friction once it rests, and
+  // kinetic friction again when the stone slides.
+  std::vector<std::array<float, 3>> corners;
+  for (int i = 0; i < 8; ++i) corners.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+  TColWriter hull;
+  hull.PartCount(1);
+  hull.Hull(corners);
+  const std::pair<const char*, std::vector<std::uint8_t>> stones[] = {{"hull", hull.Bytes}, {"box", SampleStoneCol(1)}};
+  for (const auto& [name, stone] : stones)
+    for (float drop : {0.01f, 0.02f, 0.05f}) {
+      SCOPED_TRACE(testing::Message() << name << " let go " << drop << " above the ground");
+      // Below the static limit: held.
+      EXPECT_LT(PullAfterSlidingToRest(stone, drop, 0.7f), 0.01f);
+      // Above it the stone slides at (1.2 - 0.3) g: 4.41 m in the second (on static friction
+      // 0.3 g, 1.47 m).
+      EXPECT_NEAR(PullAfterSlidingToRest(stone, drop, 1.2f), 0.5f * 0.9f * 9.81f, 0.25f);
+    }
 }
 
 TEST(Stacking, LeaningTowerPastItsTippingPointFalls) {
