@@ -256,6 +256,13 @@ TEST_F(Play, AscendingLevelKeepsItsSequenceAndSpawnPoint) {
   SetKinds({kBox, kBar});
   SetStones({1, 2, 1, 2});
   AscendingMode = true;
+  // The first attempt after the level load spawns over the sockle, whatever the spawn matrix
+  // held before (the program starts it all zero).
+  HeldStoneMatrix = TD3DXMatrix{};
+  Game.StartLevel();
+  ASSERT_NE(HeldStoneBody, nullptr);
+  EXPECT_FLOAT_EQ(Pos(HeldStoneBody.get()).x, 0);
+  EXPECT_NEAR(Pos(HeldStoneBody.get()).y, 2.5f, 1e-4);  // 2 above the sockle, by half the box
   StoneSequence[1] = 2;  // exchanged in the previous attempt
   StoneSequence[2] = 1;
   D3DXMatrixTranslation(&HeldStoneMatrix, 1.5f, 6, 0);  // where the last held stone was
