@@ -83,6 +83,13 @@ void LeaveSetup() {
   ActiveMusicChoice = static_cast<std::uint8_t>(a);
 }
 
+// The values in force when the setup was opened.
+struct TSetupValues {
+  std::uint16_t DisplayMode = 0;
+  std::uint8_t Music = 0;
+};
+TSetupValues SetupOpenedWith;
+
 void Quit() {
   if (ExitScreenCount > 0) {
     ScreenDeadline = FrameTick;
@@ -98,7 +105,7 @@ void MainMenuAction(std::uint8_t line) {
     case 2: ChangeMenuBackground = true; break;
     case 3:
       ChangeMenuBackground = true;
-      MultiSample.Pending = MultiSample.Chosen;
+      OpenSetup();
       break;
     case 4:
       ChangeMenuBackground = true;
@@ -125,6 +132,22 @@ void MainMenuAction(std::uint8_t line) {
     default: break;
   }
 }
+
+}  // namespace
+
+void OpenSetup() {
+  MultiSample.Pending = MultiSample.Chosen;  // the setup starts from the type in use
+  SetupOpenedWith = TSetupValues{DisplayModeIndex, MusicChoice};
+}
+
+void RestoreSetupValues() {
+  DisplayModeIndex = SetupOpenedWith.DisplayMode;
+  MultiSample.Pending = MultiSample.Chosen;
+  // One title or none: the music line switches the music at once, so its value is in force.
+  if (MusicCount >= 2) MusicChoice = SetupOpenedWith.Music;
+}
+
+namespace {
 
 void SetupAction(std::uint8_t line) {
   const TLine& l = MenuLines[line];
