@@ -1,4 +1,5 @@
 // The actions of the menu lines and the menu backgrounds.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,15 @@ void StepMultiSample(bool Up) {
   MultiSample.Pending = static_cast<std::uint8_t>(p);
 }
 
+// The values in force when the setup was opened; none once it is left.
+struct TSetupValues {
+  std::uint16_t DisplayMode = 0;
+  std::uint8_t Music = 0;
+};
+std::optional<TSetupValues> SetupOpenedWith;
+
 void LeaveSetup() {
+  SetupOpenedWith.reset();
   Menu->ApplyDisplayMode(CurrentDisplayMode(), false);
   const int a = MusicChoice;
   int b = ActiveMusicChoice;
@@ -82,13 +91,6 @@ void LeaveSetup() {
   }
   ActiveMusicChoice = static_cast<std::uint8_t>(a);
 }
-
-// The values in force when the setup was opened.
-struct TSetupValues {
-  std::uint16_t DisplayMode = 0;
-  std::uint8_t Music = 0;
-};
-TSetupValues SetupOpenedWith;
 
 void Quit() {
   if (ExitScreenCount > 0) {
@@ -141,10 +143,12 @@ void OpenSetup() {
 }
 
 void RestoreSetupValues() {
-  DisplayModeIndex = SetupOpenedWith.DisplayMode;
   MultiSample.Pending = MultiSample.Chosen;
+  if (!SetupOpenedWith) return;
+  DisplayModeIndex = SetupOpenedWith->DisplayMode;
   // One title or none: the music line switches the music at once, so its value is in force.
-  if (MusicCount >= 2) MusicChoice = SetupOpenedWith.Music;
+  if (MusicCount >= 2) MusicChoice = SetupOpenedWith->Music;
+  SetupOpenedWith.reset();
 }
 
 namespace {
