@@ -377,6 +377,8 @@ void GameKeyDown(std::uint16_t key, TShiftFlags) {
     case VK_ESCAPE:
       PlayerName = PlayerNameBackup;
       NameEntryActive = false;
+      NameEntryEscaped = true;
+      line.Text = PlayerLineText(false);
       break;
     case VK_OEM_1:
     case VK_OEM_3:

@@ -1,4 +1,5 @@
 // The actions of the menu lines and the menu backgrounds.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,15 @@ void StepMultiSample(bool Up) {
   MultiSample.Pending = static_cast<std::uint8_t>(p);
 }
 
+// The values in force when the setup was opened; none once it is left.
+struct TSetupValues {
+  std::uint16_t DisplayMode = 0;
+  std::uint8_t Music = 0;
+};
+std::optional<TSetupValues> SetupOpenedWith;
+
 void LeaveSetup() {
+  SetupOpenedWith.reset();
   Menu->ApplyDisplayMode(CurrentDisplayMode(), false);
   const int a = MusicChoice;
   int b = ActiveMusicChoice;
@@ -102,7 +111,7 @@ void MainMenuAction(std::uint8_t line) {
     case 2: ChangeMenuBackground = true; break;
     case 3:
       ChangeMenuBackground = true;
-      MultiSample.Pending = MultiSample.Chosen;
+      OpenSetup();
       break;
     case 4:
       ChangeMenuBackground = true;
@@ -129,6 +138,24 @@ void MainMenuAction(std::uint8_t line) {
     default: break;
   }
 }
+
+}  // namespace
+
+void OpenSetup() {
+  MultiSample.Pending = MultiSample.Chosen;  // the setup starts from the type in use
+  SetupOpenedWith = TSetupValues{DisplayModeIndex, MusicChoice};
+}
+
+void RestoreSetupValues() {
+  MultiSample.Pending = MultiSample.Chosen;
+  if (!SetupOpenedWith) return;
+  DisplayModeIndex = SetupOpenedWith->DisplayMode;
+  // One title or none: the music line switches the music at once, so its value is in force.
+  if (MusicCount >= 2) MusicChoice = SetupOpenedWith->Music;
+  SetupOpenedWith.reset();
+}
+
+namespace {
 
 void SetupAction(std::uint8_t line) {
   const TLine& l = MenuLines[line];

@@ -26,6 +26,8 @@ bool HasMenuPictures() { return CurrentMenu == MENU_MAIN || CurrentMenu == MENU_
 
 }  // namespace
 
+bool NameEntryEscaped = false;
+
 void SetPreviousMenu(std::uint8_t Id) {
   PreviousMenu = Id;
   TransitionShowsPreview = Id == MENU_LEVEL;
@@ -40,6 +42,8 @@ void TMenu::HandleEscape() {
     else if (input->KeyDown(DIK_I))
       ShowFps = true;
   }
+  const bool entryEscaped = NameEntryEscaped;
+  NameEntryEscaped = false;
   if (!KeyHit[DIK_ESCAPE]) return;
   switch (CurrentMenu) {
     case MENU_LANGUAGE:
@@ -56,10 +60,15 @@ void TMenu::HandleEscape() {
       break;
     case MENU_LEVEL:
       ChangeMenuBackground = true;
-      if (NameEntryActive) {
+      // The first Escape only ends a name entry, also when the entry's own key handling has
+      // just ended it on the same press.
+      if (NameEntryActive || entryEscaped) {
         NameEntryActive = false;
         return;
       }
+      break;
+    case MENU_SETUP:
+      RestoreSetupValues();  // leaving without applying what was chosen
       break;
     default:
       break;

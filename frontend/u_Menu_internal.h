@@ -32,3 +32,15 @@ void StepOption(TLine& Line, bool Previous);
 // Reads CURSOR.TXT's lines (hot spot x, y, tint); false with Error when a line is missing, not
 // an integer or out of its range.
 bool ReadCursorSettings(const TStringList& Lines, TMouseState& Out, std::string& Error);
+
+// The setup applies the display mode, the anti-aliasing and (with two or more titles) the music
+// choice only when it is left through MAIN MENU. OpenSetup notes the values in force as the main
+// menu opens it; RestoreSetupValues gives them back when Escape leaves it, so that the screen
+// and the settings file show what is in force (u_MenuText_Actions.cpp).
+void OpenSetup();
+void RestoreSetupValues();
+
+// The name entry's own Escape (the window's key message, Project1.cpp) ended the entry: the
+// menu's Escape of the same press ends nothing more and stays on the level screen
+// (u_Menu_Frame.cpp reads it once and clears it).
+extern bool NameEntryEscaped;

@@ -382,6 +382,10 @@ class TMainGame {
   void ApplyDefaultGraphics();
   // The number of the level whose file this game read last: a failed load goes back to it.
   std::optional<std::int16_t> LoadedLevelNumber;
+  // Set by a full load, cleared by the level start: the first attempt at a loaded level spawns
+  // its first stone over the sockle, also on an ascending level, whose later attempts keep the
+  // spawn point of the attempt before.
+  bool SpawnPointDue = false;
 
   // ---- theme loading ----
   // The look of the loaded level: the mesh part (Meshes) and the texture part (Textures), each

@@ -104,7 +104,7 @@ void TMainGame::FrameBigHint() {
     GameState = GS_PLAY;
     PanelDeadline = MessageLineCount > 0 ? FrameTick + 5000 : FrameTick - 1;
     NextStoneTime = 0;
-    MenuLineCount = 9;
+    MenuLineCount = PlayLineCount();  // a tutorial's key-help lines show from its first frame of play
     MessageDue = 255;
     UpdateHudTexts(1);
   }

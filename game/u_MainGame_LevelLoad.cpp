@@ -195,6 +195,7 @@ void TMainGame::LoadLevel(bool PreviewOnly) {
   if (OnlyDefaultGraphics) ApplyDefaultGraphics();
   CameraIntro = true;
   if (PreviewOnly) return;
+  SpawnPointDue = true;
 
   // Full load: no stone is left, the pairs, ground and sockle of this level, gravity, shapes.
   for (auto& b : StoneBodies) b.reset();

@@ -42,6 +42,15 @@ void SetLevelPointLight() {
 
 }  // namespace
 
+namespace main_game_internal {
+
+std::uint8_t PlayLineCount() {
+  constexpr std::uint8_t kPlayLines = 9, kTutorialLines = 12;
+  return Tutorial.Active ? kTutorialLines : kPlayLines;
+}
+
+}  // namespace main_game_internal
+
 void TMainGame::BuildStoneSequence() {
   int n = Level.StoneCount;
   const int limit = std::abs(static_cast<int>(Level.StoneLimit));
@@ -118,7 +127,7 @@ void TMainGame::ComputeNextSpawn(bool KeepPosition) {
 }
 
 void TMainGame::StartLevel() {
-  // 1-3: overlay, music, unlocked levels, head-up lines.
+  // 1-3: overlay, music, unlocked levels.
   SetOverlayStage(OverlayOn);
   if (MusicChanged) StartLevelMusic();
   if (MusicChoice != 0 && !StartMusicSlot1()) {
@@ -127,19 +136,13 @@ void TMainGame::StartLevel() {
   }
   UpdateUnlockedLevel();
   SteadyTower = false;
-  MenuLineCount = Tutorial.Active ? 12 : 9;
 
-  // 4-6: flags, tutorial, timers.
+  // 4, 6: flags and timers (the tutorial is armed once the tower is gone, below).
   FireworkOn = LevelSolved = LevelsetSolved = ReplayRequested = ReplayNewRecord = NewRecord = false;
   MaxGoalViolated = ExchangeLatch = TurnLock = false;
   NextStoneAllowed = MinGoalMissing = MoveEnabled = TurnEnabled = true;
   ShakeDeadline = 0;
   ShakeX = ShakeY = 0;
-  Tutorial.Active = Tutorial.HasScript;
-  if (Tutorial.Active) {
-    Tutorial.Step = Tutorial.ResumeStep < 0 ? 0 : Tutorial.ResumeStep;
-    LoadTutorialStep(Tutorial.Step);
-  }
   TurnedTilted = false;
   PanelDeadline = FrameTick + 5000;
   MaxStoneSpeed = 0;
@@ -201,12 +204,28 @@ void TMainGame::StartLevel() {
   HeldMinX = HeldMaxX = HeldTopY = 0;
   MaxGoalViolationTime = OutOfStonesTime = 0;
 
+  // 5: the tutorial, armed again at its resume step, after the last attempt's tower is gone:
+  // a step's goals relative to the tower are taken from the empty sockle, not from the tower
+  // the last attempt (or the last level) left. Its key-help lines count from this attempt's
+  // first frame.
+  Tutorial.Active = Tutorial.HasScript;
+  if (Tutorial.Active) {
+    Tutorial.Step = Tutorial.ResumeStep < 0 ? 0 : Tutorial.ResumeStep;
+    Tutorial.PlacedAtStep = 0;
+    LoadTutorialStep(Tutorial.Step);
+  }
+  MenuLineCount = PlayLineCount();
+
   // 14-15: the sequence, the first spawn point and the first held stone. An ascending level
-  // keeps the sequence and the spawn point of the previous attempt.
+  // keeps the sequence and the spawn point of the previous attempt; its first attempt after a
+  // load has none and spawns over the sockle like any level.
   if (!AscendingMode) {
     BuildStoneSequence();
     InitSpawnPosition();
+  } else if (SpawnPointDue) {
+    InitSpawnPosition();
   }
+  SpawnPointDue = false;
   UpdateHudTexts(1);
   CreateHeldStone();
 

@@ -37,6 +37,10 @@ void FreeHeldBody();
 // (u_MainGame_Silhouette.cpp).
 void ClearCoverageGrid();
 
+// The head-up lines of play: 9, and 12 with the key-help lines while a tutorial runs
+// (u_MainGame_LevelStart.cpp).
+std::uint8_t PlayLineCount();
+
 // Drawing the held and the placed stones (u_MainGame_HeldStone.cpp).
 bool CanDraw();
 bool IsTilted(const TD3DXMatrix& m);

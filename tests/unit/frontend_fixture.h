@@ -102,6 +102,7 @@ class FrontEnd : public EngineTest {
     ClickedLineFont = 0;
     HoveredLine = 0;
     NameEntryActive = false;
+    NameEntryEscaped = false;
     for (TLine& l : MenuLines) l = TLine{};
     FrameTick = 100000;
   }

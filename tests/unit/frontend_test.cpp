@@ -10,6 +10,7 @@
 #include "kill_during_save.h"
 #include "frontend/Project1.h"
 #include "frontend/u_CheckSystem.h"
+#include "frontend/u_Menu_internal.h"
 #include "ui/u_Menu.h"
 #include "game/u_Variables.h"
 
@@ -28,6 +29,7 @@ class NameEntry : public ::testing::Test {
     PlayerNameBackup = "OLD";
     MenuLines[11] = TLine{};
   }
+  void TearDown() override { NameEntryEscaped = false; }  // no Escape of these keys reaches a menu
   void Keys(std::initializer_list<int> keys) {
     for (int k : keys) GameKeyDown(static_cast<std::uint16_t>(k), 0);
   }
@@ -51,7 +53,7 @@ TEST_F(NameEntry, KeysTable) {
       {"enter on empty does nothing", "", {13}, "", true, ""},
       {"enter keeps inner and trailing blanks", " AB C ", {13}, " AB C ", false, "PLAYER: AB C"},
       {"enter on blanks restores the old name", "   ", {13}, "OLD", false, "PLAYER: OLD"},
-      {"escape restores the old name", "NEW", {27}, "OLD", false, ""},
+      {"escape restores the old name", "NEW", {27}, "OLD", false, "PLAYER: OLD"},
       {"unknown keys leave the name", "AB", {'a', 112, 46}, "AB", true, ""},
   };
   for (const Case& c : cases) {

@@ -664,4 +664,82 @@ TEST_F(LevelFlow, TheTutorialResumesAtTheLevelsStepAfterAFailure) {
   EXPECT_EQ(MenuLines[7].Text, "MOVE THE STONE WITH THE MOUSE");
 }
 
+// A tutorial step's goal relative to the tower is taken from the empty sockle at every new
+// attempt: after a failure with a tower standing, on the level that follows a solved tower, and
+// from the menu after another level was left with its tower: each time the goal of a first start.
+TEST_F(LevelFlow, ATutorialsRelativeGoalIsTakenFromTheEmptySockleAtEveryAttempt) {
+  // RUN 4: the sample tutorial level 0 with its script, after the three towers of RUN.
+  TStringList script;
+  TEncrypt().LoadStringList("LEVELS\\STANDARD\\0.TUT", 1, script, DataKeyBase, false, true);
+  ASSERT_EQ(script.Count(), 1);
+  TDataWriter w(Dir.string());
+  w.WriteLines("LEVELS\\RUN\\4.LVL", TLevelPatch::Of("LEVELS\\STANDARD\\0.LVL").Lines);
+  w.WriteLines("LEVELS\\RUN\\4.TUT", {script[0]});
+  const auto height = [] { return std::nearbyint(TowerHeight); };
+
+  // A first start: the script's 2 above the empty sockle.
+  StartAt("STANDARD", 0);
+  ASSERT_EQ(GameState, GS_PLAY);
+  ASSERT_TRUE(Tutorial.Active);
+  const float first = Level.MinHeight;
+  EXPECT_FLOAT_EQ(first, 2);
+
+  // Two stones stand, the third touches the ground beside the sockle: the attempt fails with a
+  // tower two high, and the next one asks for the first start's height.
+  ASSERT_TRUE(DropAt(0));
+  ASSERT_TRUE(DropAt(0));
+  ASSERT_TRUE(RunUntil([&] { return height() == 2; }, 3));
+  ASSERT_TRUE(DropAt(kSampleSockleWidth));
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 8));
+  EXPECT_FLOAT_EQ(Level.MinHeight, first) << "after a failure with a tower standing";
+  ASSERT_TRUE(RunToState(GS_PLAY, 5));  // Escape waits for the fade
+  Tap(DIK_ESCAPE);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+
+  // RUN 3 solved with a tower four high; the tutorial level comes next.
+  StartAt("RUN", 3);
+  ASSERT_EQ(GameState, GS_PLAY);
+  ASSERT_TRUE(BuildTower());
+  ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
+  EXPECT_GE(height(), 4);
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 8));
+  ASSERT_EQ(Level.Number, 4);
+  ASSERT_TRUE(Tutorial.Active);
+  EXPECT_FLOAT_EQ(Level.MinHeight, first) << "after a solved level's tower";
+  ASSERT_TRUE(RunToState(GS_PLAY, 5));  // Escape waits for the fade
+  Tap(DIK_ESCAPE);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+
+  // RUN 1 left with Escape at a tower three high, then the tutorial level from the menu.
+  StartAt("RUN", 1);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(DropAt(0)) << "stone " << i + 1;
+  ASSERT_TRUE(RunUntil([&] { return height() == 3; }, 3));
+  Tap(DIK_ESCAPE);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+  StartAt("STANDARD", 0);
+  ASSERT_TRUE(Tutorial.Active);
+  EXPECT_FLOAT_EQ(Level.MinHeight, first) << "from the menu after a tower was left";
+}
+
+// The ascending level (STANDARD 4) entered first after the program started: its first stone is
+// handed over the sockle and waits for the player, with the level's start message.
+TEST_F(LevelFlow, TheAscendingLevelEnteredFirstHandsItsFirstStoneOverTheSockle) {
+  HeldStoneMatrix = TD3DXMatrix{};  // the spawn matrix as the program starts it
+  StartAt("STANDARD", 4);
+  if (GameState == GS_BIG_HINT) Click();  // past the level's big hint page
+  ASSERT_EQ(GameState, GS_PLAY);
+  ASSERT_TRUE(AscendingMode);
+  Frame();
+  EXPECT_EQ(MenuLines[7].Text, "EVERY STONE MUST LIE HIGHER");
+  for (int i = 0; i < 3 * 61; ++i) Frame();
+  EXPECT_EQ(PlacedCount, 0) << "a stone was placed without the player";
+  ASSERT_NE(HeldStoneBody, nullptr);
+  const TD3DXMatrix m = HeldStoneBody->GetMatrix();
+  EXPECT_NEAR(m.m[3][0], 0, 0.05f);
+  EXPECT_GT(m.m[3][1], 2);  // 2 above the sockle's top at y 0, by half the stone more
+  EXPECT_LT(m.m[3][1], 4);
+  EXPECT_NEAR(m.m[1][1], 1, 1e-3f);  // upright
+}
+
 }  // namespace

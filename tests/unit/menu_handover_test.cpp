@@ -8,70 +8,13 @@
 #include <functional>
 #include <vector>
 
-#include "frontend/Project1.h"
-#include "platform/dinput8/dinput8.h"
-#include "tests/unit/frontend_fixture.h"
-#include "tests/unit/held_keys.h"
-#include "ui/u_MenuHooks.h"
+#include "tests/unit/menu_player.h"
 
 namespace frontend_test {
 namespace {
 
-class MenuHandOver : public FrontEnd {
+class MenuHandOver : public MenuPlayer {
  protected:
-  void SetUp() override {
-    FrontEnd::SetUp();
-    InstallMenuHooks();
-    StartMenus();
-  }
-  void TearDown() override {
-    PressKey(DIK_ESCAPE, false);
-    MenuHooks = TMenuHooks{};
-    FrontEnd::TearDown();
-  }
-
-  // One frame of the program, ms after the last one.
-  void RealFrame(std::uint32_t ms = 20) {
-    clock.millis = static_cast<DWORD>(FrameTick + ms);
-    engine->ElapsedTime = static_cast<float>(ms) / 1000;
-    GameRender();
-  }
-  bool RunUntil(const std::function<bool()>& condition, int frames = 1000) {
-    for (int i = 0; i < frames && !condition(); ++i) RealFrame();
-    return condition();
-  }
-  // Frames until no transition runs, and one more.
-  void Settle() {
-    ASSERT_TRUE(RunUntil([] { return EffectType == 0; }, 500));
-    RealFrame();
-  }
-  // The mouse moves onto the middle of a line's text; a frame notices it.
-  void PointAt(int line) {
-    const TLine& l = MenuLines[line];
-    GameMouseMove(0, l.X + l.Width / 2, l.Y + l.Height / 2);
-    RealFrame();
-  }
-  // A left click where the mouse is, as the window reports it, and the frame that handles it.
-  void ClickHere() {
-    GameMouseDown(0, 0, Mouse.X, Mouse.Y);
-    GameMouseUp(0, 0, Mouse.X, Mouse.Y);
-    RealFrame();
-  }
-  void Click(int line) {
-    PointAt(line);
-    ClickHere();
-  }
-  // The menus after the start, in English: a first start asks for the language.
-  void ToMainMenu() {
-    Settle();
-    if (CurrentMenu == MENU_LANGUAGE) {
-      Click(1);
-      Settle();
-    }
-    ASSERT_EQ(CurrentMenu, MENU_MAIN);
-    ASSERT_EQ(Language, 0);
-  }
-
   // One frame of the game state's own, its draws; the state must stay what it was.
   std::vector<TSpriteDraw> RecordedFrame() {
     const std::uint8_t state = GameState;
@@ -194,7 +137,11 @@ TEST_F(MenuHandOver, TheFadeFramesIntoAndOutOfAGameShowTheHelpLine) {
 
   // Into play, then Escape: the game fades out and the level menu fades in (state 70).
   ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY || GameState == GS_BIG_HINT; }));
-  if (GameState == GS_BIG_HINT) ClickHere();
+  if (GameState == GS_BIG_HINT) {  // the page reads the mouse device
+    PressButton(0, true);
+    RealFrame();
+    PressButton(0, false);
+  }
   ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY; }, 10));
   PressKey(DIK_ESCAPE, true);
   RealFrame();

@@ -252,10 +252,51 @@ TEST_F(Play, LevelStartSounds) {
   EXPECT_EQ(TakeSounds(), std::vector<int>{});
 }
 
+// R over a tower, after the tutorial's only step has run out: the new attempt runs the script
+// again with its key-help lines, and its goal relative to the tower is taken from the empty
+// sockle, not from the tower the attempt before left.
+TEST_F(Play, RAfterATowerStartsTheTutorialAgainOverTheEmptySockle) {
+  SetKinds({kBox});
+  SetStones({1, 1, 1, 1, 1, 1});
+  LanguageCount = 1;
+  Language = 0;
+  LevelMessages.Clear();
+  LevelMessages.Add("BUILD TWO HIGH;;;0");
+  MessageCounts[0] = 1;
+  MessageCounts[1] = MessageCounts[2] = 0;
+  Tutorial.Script.Clear();
+  Tutorial.Script.Add("0;200;0;0;2;0;0;0;0;");  // 200 ms, then the height goal stays 2 above the tower
+  Tutorial.HasScript = true;
+  Game.StartLevel();
+  EXPECT_FLOAT_EQ(Level.MinHeight, 2);
+  EXPECT_EQ(MenuLineCount, 12);
+  for (float y : {0.5f, 1.5f, 2.5f}) PlaceStone(1, 2, y);  // beside the held stone
+  Run(0.5f);
+  ASSERT_NEAR(TowerHeight, 3, 0.05f);
+  ASSERT_FALSE(Tutorial.Active);  // the script has run out
+
+  Hold(DIK_R);
+  Frame();
+  Hold(DIK_R, false);
+  ASSERT_TRUE(RunUntil([] { return GameState == GS_LEVEL_FADE_IN; }, 3));
+  EXPECT_EQ(PlacedCount, 0);
+  EXPECT_TRUE(Tutorial.Active);
+  EXPECT_FLOAT_EQ(Level.MinHeight, 2);
+  EXPECT_EQ(MenuLineCount, 12);
+  EXPECT_EQ(MenuLines[10].Text, "<RETURN> - NEXT SENTENCE");
+}
+
 TEST_F(Play, AscendingLevelKeepsItsSequenceAndSpawnPoint) {
   SetKinds({kBox, kBar});
   SetStones({1, 2, 1, 2});
   AscendingMode = true;
+  // The first attempt after the level load spawns over the sockle, whatever the spawn matrix
+  // held before (the program starts it all zero).
+  HeldStoneMatrix = TD3DXMatrix{};
+  Game.StartLevel();
+  ASSERT_NE(HeldStoneBody, nullptr);
+  EXPECT_FLOAT_EQ(Pos(HeldStoneBody.get()).x, 0);
+  EXPECT_NEAR(Pos(HeldStoneBody.get()).y, 2.5f, 1e-4);  // 2 above the sockle, by half the box
   StoneSequence[1] = 2;  // exchanged in the previous attempt
   StoneSequence[2] = 1;
   D3DXMatrixTranslation(&HeldStoneMatrix, 1.5f, 6, 0);  // where the last held stone was

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/u_MainGame_internal.h"
 #include "tests/unit/frontend_fixture.h"
 
 namespace frontend_test {
@@ -176,6 +177,7 @@ TEST_F(SampleTexts, LevelMessagesFitTheirFrameAndBigHintLinesTheirPicture) {
         Tutorial.Active = false;
         // The level's big hint page, as the hint frame lays it out.
         if (Level.BigHint > 0) {
+          main_game_internal::BeginBigHintPage();  // read anew, as in the page's first frame
           MainGame->LoadBigHint();
           for (int k = 1; k <= 4; ++k) {
             ++hints;

@@ -17,5 +17,6 @@ void WriteSampleData(TDataWriter& w) {
   WriteBigHints(w);
   WriteGlassSamples(w);
   WriteMenuData(w);
-  WriteFileList(w);  // last: it names everything written before it
+  WriteFileList(w);  // it names everything written before it
+  WritePlayerSettings(w);  // the player's file, not one start-up requires
 }

@@ -48,7 +48,8 @@ enum TSampleShape {
   SHAPE_CYLINDER = 5,  // radius 0.5, height 1, axis along y
 };
 
-// The whole sample data folder: every piece below, FILELIST.TXT last. A new piece of sample data
+// The whole sample data folder: every piece below, FILELIST.TXT after every file start-up
+// requires (only the player settings follow it). A new piece of sample data
 // is added here, so that the program and the tests read the same folder.
 void WriteSampleData(TDataWriter& w);
 
@@ -91,6 +92,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles();
 std::vector<std::string> SampleRecordGhost();
 void WriteMenuData(TDataWriter& w);       // loading, menu and cursor pictures, languages, INFOS
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
+// The player settings of a fresh install (SKELVANE.CFG): STANDARD at its first lesson, level -1,
+// so that the first START GAME leads through the manual into the tutorial. Written after
+// FILELIST.TXT: no file that start-up requires, and the program rewrites it when it ends.
+void WritePlayerSettings(TDataWriter& w);
 // The head-up panel atlas (PNG, a bar per state of the attempt and the message frame) in the
 // given colour, and the lines of the panel layout file ZEPO.CFG that cuts it.
 TBytes PanelAtlas(int r, int g, int b);
