@@ -43,6 +43,7 @@ TEST_F(DamagedPictures, EachIsNamedWithTheReasonAndTheGameGoesOn) {
     one.Add("ENGLISH");
     Encrypt->SaveStringList("LANGS.TXT", 0, one, AssetKeyBase, false, true);
     Truncate(c.name);
+    fs::remove("SKELVANE.CFG");  // a first start: level 1 and its preview, the manual first
     ::testing::internal::CaptureStderr();
     StartMenus();
     const std::string menus = ::testing::internal::GetCapturedStderr();

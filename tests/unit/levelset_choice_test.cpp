@@ -29,6 +29,7 @@ class StaleSettings : public FrontEnd {
     TStringList one, cfg;
     one.Add("ENGLISH");
     Encrypt->SaveStringList("LANGS.TXT", 0, one, AssetKeyBase, false, true);
+    fs::remove("SKELVANE.CFG");  // the sample data's own names the first lesson
     if (settings) {
       for (const std::string& l : *settings) cfg.Add(l);
       for (const char* l : {"ANNA", "0", "0"}) cfg.Add(l);
