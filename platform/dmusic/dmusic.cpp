@@ -38,8 +38,8 @@ int ComUsers = 0;
 constexpr double MIDI_MAX_SECONDS = 300;
 // Notes sounding at once; a note beyond them takes the place of the oldest.
 constexpr int MIDI_VOICES = 64;
-// The player ends a little after the song's last event (it reads its events once a block); it is
-// rendered this much longer at most.
+// The song is rendered this much past its last event (the player sends events between blocks, a
+// little late), and then its player is stopped.
 constexpr double MIDI_END_SLACK_SECONDS = 0.25;
 // After the last event the notes still sounding are released and ring out for at most this long.
 constexpr int MIDI_TAIL_SECONDS = 2;
