@@ -15,11 +15,16 @@ struct GLFormat {
   GLenum format, type;
 };
 
+// Each format's internal format holds at least the bits of its components, so that a level read
+// back is the level that was sent: OpenGL converts between widths by rounding to the nearest
+// value, which gives every narrower value back unchanged. R5G6B5 is kept in eight bits a
+// component, as a driver may store 5-6-5 as 5-5-5 and drop green's lowest bit.
+
 GLFormat GLFormatOf(D3DFORMAT f) {
   switch (f) {
     case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
     case D3DFMT_X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};
-    case D3DFMT_R5G6B5: return {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case D3DFMT_R5G6B5: return {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
     case D3DFMT_X1R5G5B5: return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
     case D3DFMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
     case D3DFMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};

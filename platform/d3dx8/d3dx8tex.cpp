@@ -3,12 +3,19 @@
 #include <stb_image.h>
 #include <stb_image_resize.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
+
+// The largest picture the game takes, on either side (a device whose textures are smaller lowers
+// it): more than a screen of today shows at its own size, and 64 MB of texels decoded.
+constexpr UINT kMaxPictureSide = 4096;
 
 // The file kinds read here, told apart by their first bytes; TGA has no signature.
 bool FileKind(const BYTE* p, UINT size, D3DXIMAGE_FILEFORMAT* kind) {
@@ -65,11 +72,11 @@ HRESULT Info(const void* data, UINT size, D3DXIMAGE_INFO* info) {
 
 // Copies RGBA rows into a locked level as A8R8G8B8 or X8R8G8B8 (bytes B, G, R, A): a texel at a
 // time, red and blue swapped.
-void Store(const std::vector<stbi_uc>& rgba, UINT w, UINT h, bool opaque, const D3DLOCKED_RECT& lr) {
+void Store(const stbi_uc* rgba, UINT w, UINT h, bool opaque, const D3DLOCKED_RECT& lr) {
   const std::uint32_t fill = opaque ? 0xFF000000u : 0;
   for (UINT y = 0; y < h; ++y) {
     BYTE* row = static_cast<BYTE*>(lr.pBits) + std::size_t(y) * static_cast<std::size_t>(lr.Pitch);
-    const stbi_uc* src = rgba.data() + std::size_t(y) * w * 4;
+    const stbi_uc* src = rgba + std::size_t(y) * w * 4;
     for (UINT x = 0; x < w; ++x) {
       const std::uint32_t v = std::uint32_t(src[x * 4]) << 16 | std::uint32_t(src[x * 4 + 1]) << 8 | src[x * 4 + 2] |
                               std::uint32_t(src[x * 4 + 3]) << 24 | fill;
@@ -78,22 +85,22 @@ void Store(const std::vector<stbi_uc>& rgba, UINT w, UINT h, bool opaque, const 
   }
 }
 
-bool Resize(const std::vector<stbi_uc>& in, UINT iw, UINT ih, std::vector<stbi_uc>& out, UINT ow, UINT oh) {
+bool Resize(const stbi_uc* in, UINT iw, UINT ih, std::vector<stbi_uc>& out, UINT ow, UINT oh) {
   out.assign(std::size_t(ow) * oh * 4, 0);
-  return stbir_resize_uint8(in.data(), static_cast<int>(iw), static_cast<int>(ih), 0, out.data(), static_cast<int>(ow),
+  return stbir_resize_uint8(in, static_cast<int>(iw), static_cast<int>(ih), 0, out.data(), static_cast<int>(ow),
                             static_cast<int>(oh), 0, 4) != 0;
 }
 
 // The next mip level below a w x h one: each texel the rounded mean of the 2 x 2 texels it
 // covers (2 x 1 or 1 x 2 where a side is already 1), the box filter mip chains are made with. A
 // level with a side of odd length above 1 has no such halving and goes through the resampler.
-bool HalveLevel(const std::vector<stbi_uc>& in, UINT w, UINT h, std::vector<stbi_uc>& out, UINT nw, UINT nh) {
+bool HalveLevel(const stbi_uc* in, UINT w, UINT h, std::vector<stbi_uc>& out, UINT nw, UINT nh) {
   if ((w > 1 && w % 2) || (h > 1 && h % 2)) return Resize(in, w, h, out, nw, nh);
   out.resize(std::size_t(nw) * nh * 4);
   // A side of length 1 takes its one texel twice.
   const std::size_t dx = w > 1 ? 4 : 0, dy = h > 1 ? std::size_t(w) * 4 : 0;
   for (UINT y = 0; y < nh; ++y) {
-    const stbi_uc* src = in.data() + std::size_t(y) * 2 * dy;
+    const stbi_uc* src = in + std::size_t(y) * 2 * dy;
     stbi_uc* dst = out.data() + std::size_t(y) * nw * 4;
     for (UINT x = 0; x < nw; ++x, src += 2 * dx, dst += 4)
       for (std::size_t c = 0; c < 4; ++c)
@@ -122,22 +129,36 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
   D3DXIMAGE_INFO info;
   HRESULT hr = Info(data, size, &info);
   if (FAILED(hr)) return hr;
-  // Pictures are not shrunk to fit: one larger than the device's textures is refused before it
-  // is decoded.
+  // Pictures are not shrunk to fit: one larger than the game can show, or than the device's
+  // textures, is refused before it is decoded (its header gives its size).
   D3DCAPS8 caps;
   const bool capsKnown = SUCCEEDED(device->GetDeviceCaps(&caps));
-  const UINT maxWidth = capsKnown && caps.MaxTextureWidth ? caps.MaxTextureWidth : 4096;
-  const UINT maxHeight = capsKnown && caps.MaxTextureHeight ? caps.MaxTextureHeight : 4096;
-  if (info.Width > maxWidth || info.Height > maxHeight) return D3DERR_INVALIDCALL;
+  const UINT maxWidth = std::min(kMaxPictureSide, capsKnown && caps.MaxTextureWidth ? caps.MaxTextureWidth : kMaxPictureSide);
+  const UINT maxHeight = std::min(kMaxPictureSide, capsKnown && caps.MaxTextureHeight ? caps.MaxTextureHeight : kMaxPictureSide);
+  if (info.Width > maxWidth || info.Height > maxHeight) {
+    std::fprintf(stderr, "Texture: a picture of %u x %u pixels is refused (pictures are at most %u x %u)\n", info.Width,
+                 info.Height, maxWidth, maxHeight);
+    return D3DERR_INVALIDCALL;
+  }
   int w = 0, h = 0, comp = 0;
-  stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4);
-  if (!pixels) return D3DXERR_INVALIDDATA;
-  std::vector<stbi_uc> rgba(pixels, pixels + std::size_t(w) * h * 4);
-  stbi_image_free(pixels);
+  // The current level's RGBA texels: first the decoder's own pixels, worked on in place and freed
+  // as soon as a level made from them (scaled or the next smaller one) takes their place.
+  std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+      stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4),
+      stbi_image_free);
+  if (!decoded) return D3DXERR_INVALIDDATA;
+  if (UINT(w) != info.Width || UINT(h) != info.Height) return D3DXERR_INVALIDDATA;
+  stbi_uc* rgba = decoded.get();
+  std::vector<stbi_uc> made;
+  auto takeLevel = [&](std::vector<stbi_uc>&& level) {
+    made = std::move(level);  // frees the level before
+    rgba = made.data();
+    decoded.reset();
+  };
   bool alpha = comp == 2 || comp == 4;
 
   if (colorKey != 0) {
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    for (std::size_t i = 0, n = std::size_t(w) * h * 4; i < n; i += 4) {
       D3DCOLOR c = D3DCOLOR_ARGB(alpha ? rgba[i + 3] : 255, rgba[i], rgba[i + 1], rgba[i + 2]);
       if (c == colorKey) std::memset(&rgba[i], 0, 4);
     }
@@ -152,26 +173,18 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
   if (tw != info.Width || th != info.Height) {
     std::vector<stbi_uc> scaled;
     if (!Resize(rgba, info.Width, info.Height, scaled, tw, th)) return E_OUTOFMEMORY;
-    rgba.swap(scaled);
+    takeLevel(std::move(scaled));
   }
   UINT levels = mipLevels == D3DX_DEFAULT ? 0 : mipLevels;
   IDirect3DTexture8* tex = nullptr;
   hr = device->CreateTexture(tw, th, levels, usage, format, pool, &tex);
   if (FAILED(hr)) return hr;
 
+  // Each level is copied into the texture, the next one made from it, and only then is the
+  // texture's level unlocked (and sent to the device): the picture's pixels are gone by then.
   UINT lw = tw, lh = th;
-  for (DWORD level = 0; level < tex->GetLevelCount(); ++level) {
-    if (level > 0) {
-      UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
-      std::vector<stbi_uc> smaller;
-      if (!HalveLevel(rgba, lw, lh, smaller, nw, nh)) {
-        tex->Release();
-        return E_OUTOFMEMORY;
-      }
-      rgba.swap(smaller);
-      lw = nw;
-      lh = nh;
-    }
+  const DWORD count = tex->GetLevelCount();
+  for (DWORD level = 0; level < count; ++level) {
     D3DLOCKED_RECT lr;
     hr = tex->LockRect(level, &lr, nullptr, 0);
     if (FAILED(hr)) {
@@ -179,6 +192,16 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
       return hr;
     }
     Store(rgba, lw, lh, opaque, lr);
+    std::vector<stbi_uc> smaller;
+    const UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+    if (level + 1 < count && !HalveLevel(rgba, lw, lh, smaller, nw, nh)) {
+      tex->UnlockRect(level);
+      tex->Release();
+      return E_OUTOFMEMORY;
+    }
+    takeLevel(std::move(smaller));  // after the last level, nothing
+    lw = nw;
+    lh = nh;
     tex->UnlockRect(level);
   }
   if (srcInfo) *srcInfo = info;

@@ -30,7 +30,8 @@ struct PALETTEENTRY {
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
 
 // Width, Height 0 or D3DX_DEFAULT: the picture's size (another size scales it); a picture larger
-// than the device's textures fails. MipLevels 0 or D3DX_DEFAULT: the full chain, built by
+// than 4096 pixels on a side, or than the device's textures, fails before it is decoded, with a
+// line on standard error. MipLevels 0 or D3DX_DEFAULT: the full chain, built by
 // filtering. Format D3DFMT_UNKNOWN: A8R8G8B8 for a picture
 // with alpha or with a colour key, else X8R8G8B8 (the only two formats it fills). A non-zero
 // ColorKey turns the pixels of exactly that colour (opaque ARGB) into transparent black.

@@ -1,14 +1,17 @@
 #include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/midi_song.h"
 
 #include <SDL.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 
@@ -28,17 +31,20 @@ namespace {
 
 int ComUsers = 0;
 
-// Longest MIDI rendering; a file that would play longer is cut there. A file also plays no
-// longer than a second for each 16 of its bytes (about two notes; a file of a minute's music is
-// larger by far), so that a small damaged file cannot make a long sound: a MIDI sound is at most
-// 11025 bytes a byte of its file, and the last notes' ring-out of at most two seconds.
-constexpr int MIDI_MAX_SECONDS = 60;
-constexpr int MIDI_BYTES_PER_SECOND = 16;
-// After the last event the instruments ring out for at most this long.
+// A MIDI sound plays its song to its end, as long as its events make it: at most five minutes
+// (53 MB once rendered; no sound effect comes near it, and a file whose events claim more is
+// damaged or not a sound). What a song costs is bounded by that length and the synthesizer's
+// voices, not by its file's size: five minutes of all voices sounding render in a few seconds.
+constexpr double MIDI_MAX_SECONDS = 300;
+// Notes sounding at once; a note beyond them takes the place of the oldest.
+constexpr int MIDI_VOICES = 64;
+// The song is rendered this much past its last event (the player sends events between blocks, a
+// little late), and then its player is stopped.
+constexpr double MIDI_END_SLACK_SECONDS = 0.25;
+// After the last event the notes still sounding are released and ring out for at most this long.
 constexpr int MIDI_TAIL_SECONDS = 2;
-// A MIDI sound ends after this long without a note sounding (a damaged time stamp would otherwise
-// render a minute of silence).
-constexpr int MIDI_MAX_SILENCE_SECONDS = 2;
+// MIDI controllers that hold notes past their note-off: the sustain and sostenuto pedals.
+constexpr int MIDI_SUSTAIN = 64, MIDI_SOSTENUTO = 66;
 
 template <class T>
 class TRefCounted : public T {
@@ -201,6 +207,7 @@ class TMidiSynth {
       fluid_settings_setnum(settings_, "synth.sample-rate", MIX_RATE);
       fluid_settings_setstr(settings_, "player.timing-source", "sample");
       fluid_settings_setint(settings_, "synth.lock-memory", 0);
+      fluid_settings_setint(settings_, "synth.polyphony", MIDI_VOICES);
       synth_ = new_fluid_synth(settings_);
       if (synth_ && fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) {
         delete_fluid_synth(synth_);
@@ -218,8 +225,20 @@ class TMidiSynth {
   fluid_synth_t* synth_ = nullptr;
 };
 
-// Renders a standard MIDI file with the General MIDI sound font into a sample.
+// Renders a standard MIDI file with the General MIDI sound font into a sample: the whole song,
+// then the release of the notes still sounding.
 HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
+  double seconds = 0;
+  std::string fault;
+  if (!MidiSongSeconds(midi.data(), midi.size(), seconds, fault)) {
+    std::fprintf(stderr, "Sound: a MIDI file is refused: %s\n", fault.c_str());
+    return DMUS_E_UNSUPPORTED_STREAM;
+  }
+  if (seconds > MIDI_MAX_SECONDS) {
+    std::fprintf(stderr, "Sound: a MIDI file whose events last %.1f minutes is refused (a MIDI sound lasts at most %.0f minutes)\n",
+                 seconds / 60, MIDI_MAX_SECONDS / 60);
+    return DMUS_E_UNSUPPORTED_STREAM;
+  }
   const char* font = MidiSoundFontPath();
   if (!*font) {
     std::fprintf(stderr, "Sound: no General MIDI sound font installed\n");
@@ -236,32 +255,34 @@ HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
     constexpr int block = 512;
     std::int16_t buf[block * 2];
     std::vector<std::int16_t>& pcm = out.Frames;
+    const std::size_t songFrames = static_cast<std::size_t>(std::ceil((seconds + MIDI_END_SLACK_SECONDS) * MIX_RATE));
+    const std::size_t tailFrames = static_cast<std::size_t>(MIX_RATE) * MIDI_TAIL_SECONDS;
     pcm.clear();
-    const std::size_t maxFrames = std::min(static_cast<std::size_t>(MIX_RATE) * MIDI_MAX_SECONDS,
-                                           midi.size() * MIX_RATE / MIDI_BYTES_PER_SECOND);
-    auto silent = [&] {
-      return fluid_synth_get_active_voice_count(synth) == 0 &&
-             std::all_of(buf, buf + block * 2, [](std::int16_t v) { return std::abs(v) < 8; });
-    };
-    std::size_t silence = 0;  // frames without a note sounding
-    while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && pcm.size() / 2 < maxFrames &&
-           silence < static_cast<std::size_t>(MIX_RATE) * MIDI_MAX_SILENCE_SECONDS) {
+    pcm.reserve((songFrames + tailFrames + 2 * block) * 2);
+    while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && pcm.size() / 2 < songFrames) {
       fluid_synth_write_s16(synth, block, buf, 0, 2, buf, 1, 2);
       pcm.insert(pcm.end(), buf, buf + block * 2);
-      silence = silent() ? silence + block : 0;
     }
     fluid_player_stop(player);
-    // The tail lets the last notes ring out; once no voice sounds and a block is near silence,
-    // the rest would be cut below anyway.
-    for (int i = 0; i < MIX_RATE * MIDI_TAIL_SECONDS / block; ++i) {
+    // The song is over: pedals up and every note off, so that what still sounds is released.
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(synth); ++channel) {
+      fluid_synth_cc(synth, channel, MIDI_SUSTAIN, 0);
+      fluid_synth_cc(synth, channel, MIDI_SOSTENUTO, 0);
+    }
+    fluid_synth_all_notes_off(synth, -1);
+    // The release rings out until no voice sounds and a block is near silence.
+    for (std::size_t done = 0; done < tailFrames; done += block) {
       fluid_synth_write_s16(synth, block, buf, 0, 2, buf, 1, 2);
       pcm.insert(pcm.end(), buf, buf + block * 2);
-      if (silent()) break;
+      if (fluid_synth_get_active_voice_count(synth) == 0 &&
+          std::all_of(buf, buf + block * 2, [](std::int16_t v) { return std::abs(v) < 8; }))
+        break;
     }
     // Trailing near-silence is cut; a file that sounds nothing fails.
     std::size_t end = pcm.size();
     while (end >= 2 && std::abs(pcm[end - 1]) < 8 && std::abs(pcm[end - 2]) < 8) end -= 2;
     pcm.resize(end);
+    if (pcm.capacity() - pcm.size() > pcm.size()) pcm.shrink_to_fit();  // a short sound keeps no room for a tail
     hr = pcm.empty() ? DMUS_E_UNSUPPORTED_STREAM : S_OK;
   }
   if (player) delete_fluid_player(player);

@@ -6,6 +6,7 @@
 #include "tests/pixel/pixel_fixture.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +93,76 @@ TEST_F(SpritePixelTest, ALockAfterTheUploadReadsTheLevelBackAndAPartialWriteKeep
   EXPECT_TRUE(Near(Pixel(60, 14), kBlue, 1, "written part"));
   EXPECT_TRUE(Near(Pixel(60, 36), kGreen, 1, "right half below it"));
   Finish();
+}
+
+// Whatever a lock writes, a later lock reads back bit for bit, in every format the device makes
+// (bits a format leaves unused aside): the level goes to OpenGL at the unlock and comes back from
+// it. A 256 x 256 level holds every value of a 16-bit texel; the second level and the 32-bit
+// formats take a scrambled pattern.
+TEST_F(SpritePixelTest, EveryFormatReadsBackExactlyWhatALockWroteBeforeTheUpload) {
+  const struct {
+    D3DFORMAT format;
+    const char* name;
+    std::uint32_t used;  // the bits the format keeps
+  } formats[] = {{D3DFMT_A8R8G8B8, "A8R8G8B8", 0xFFFFFFFFu}, {D3DFMT_X8R8G8B8, "X8R8G8B8", 0x00FFFFFFu},
+                 {D3DFMT_R5G6B5, "R5G6B5", 0xFFFFu},         {D3DFMT_X1R5G5B5, "X1R5G5B5", 0x7FFFu},
+                 {D3DFMT_A1R5G5B5, "A1R5G5B5", 0xFFFFu},     {D3DFMT_A4R4G4B4, "A4R4G4B4", 0xFFFFu},
+                 {D3DFMT_A8L8, "A8L8", 0xFFFFu},             {D3DFMT_A8, "A8", 0xFFu},
+                 {D3DFMT_L8, "L8", 0xFFu}};
+  constexpr UINT kSide = 256;
+  // Texel i of a level: i itself on level 0, a scrambled word elsewhere and in 32-bit texels.
+  auto texel = [](UINT level, std::uint32_t i, UINT bytes) {
+    std::uint32_t v = i * 2654435761u + level * 40503u;
+    v ^= v >> 15;
+    return level == 0 && bytes < 4 ? i : v;
+  };
+  auto put = [](BYTE* p, std::uint32_t v, UINT bytes) { std::memcpy(p, &v, bytes); };
+  auto get = [](const BYTE* p, UINT bytes) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, bytes);
+    return v;
+  };
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(e->Device->CreateTexture(kSide, kSide, 2, 0, f.format, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(t->GetLevelDesc(0, &desc), D3D_OK);
+    const UINT bytes = desc.Size / (kSide * kSide);
+    const std::uint32_t mask = f.used & (bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1);
+    for (UINT level = 0; level < 2; ++level) {
+      const UINT side = kSide >> level;
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
+      for (UINT y = 0; y < side; ++y)
+        for (UINT x = 0; x < side; ++x)
+          put(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * bytes, texel(level, y * side + x, bytes), bytes);
+      ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+    }
+    // A frame that draws with it, as the game would before it locks again.
+    TVXTexture shown{static_cast<std::int32_t>(kSide), static_cast<std::int32_t>(kSide), f.format, t};
+    Frame([&] { e->Sprites->DrawScaled(0, 0, 64, 64, shown, false, 0xFFFFFFFFu); });
+    Finish();
+    for (UINT level = 0; level < 2; ++level) {
+      SCOPED_TRACE("level " + std::to_string(level));
+      const UINT side = kSide >> level;
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+      int wrong = 0;
+      std::string first;
+      for (UINT y = 0; y < side; ++y)
+        for (UINT x = 0; x < side; ++x) {
+          const std::uint32_t want = texel(level, y * side + x, bytes) & mask;
+          const std::uint32_t got = get(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch + x * bytes, bytes) & mask;
+          if (got != want && wrong++ == 0)
+            first = "texel (" + std::to_string(x) + ", " + std::to_string(y) + "): wrote " + std::to_string(want) +
+                    ", read " + std::to_string(got);
+        }
+      EXPECT_EQ(wrong, 0) << "first: " << first;
+      ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+    }
+    t->Release();
+  }
 }
 
 TEST_F(SpritePixelTest, RotationByNinetyDegreesTurnsAboutTheCentre) {

@@ -13,6 +13,7 @@
 
 #include "engine/u_Encrypt.h"
 #include "engine/u_music.h"
+#include "platform/dmusic/midi_song.h"
 #include "platform/win32/win32.h"
 #include "platform/vcl/vcl_files.h"
 #include "tools/mkdata/mkdata.h"
@@ -371,6 +372,152 @@ TEST_F(SoundTest, MidiRendersSound) {
   EXPECT_TRUE(engine_->IsSegmentPlaying(1));
   Pull(MIX_RATE * 4);  // the notes and their release are over
   EXPECT_FALSE(engine_->IsSegmentPlaying(1));
+}
+
+// ---- MIDI songs, timed by their events ----
+
+// Event bytes of a MIDI track: a delta time, then the event.
+struct TTrack {
+  TBytes b;
+  TTrack& At(std::uint32_t delta, std::initializer_list<std::uint8_t> event) {
+    std::uint8_t tmp[5];
+    int n = 0;
+    do {
+      tmp[n++] = static_cast<std::uint8_t>(delta & 0x7F);
+      delta >>= 7;
+    } while (delta);
+    for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(tmp[i] | (i ? 0x80 : 0)));
+    b.insert(b.end(), event);
+    return *this;
+  }
+  TTrack& Tempo(std::uint32_t delta, std::uint32_t micros) {
+    return At(delta, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16), static_cast<std::uint8_t>(micros >> 8),
+                      static_cast<std::uint8_t>(micros)});
+  }
+  TTrack& End(std::uint32_t delta) { return At(delta, {0xFF, 0x2F, 0x00}); }
+};
+
+// A format-1 standard MIDI file of the tracks, `division` ticks a quarter note.
+TBytes MidiFile(const std::vector<TTrack>& tracks, std::uint32_t division = 480) {
+  TBytes b;
+  soundsynth::PutTag(b, "MThd");
+  soundsynth::PutBE(b, 6, 4);
+  soundsynth::PutBE(b, 1, 2);
+  soundsynth::PutBE(b, static_cast<std::uint32_t>(tracks.size()), 2);
+  soundsynth::PutBE(b, division, 2);
+  for (const TTrack& t : tracks) {
+    soundsynth::PutTag(b, "MTrk");
+    soundsynth::PutBE(b, static_cast<std::uint32_t>(t.b.size()), 4);
+    b.insert(b.end(), t.b.begin(), t.b.end());
+  }
+  return b;
+}
+
+// The length of a song as its events give it: the last event of the longest track, through the
+// tempo changes of every track; a track that breaks off ends at its last whole event.
+TEST(MidiSong, LengthFromTheEventsThroughEveryTempoChange) {
+  const TTrack notes = TTrack().At(0, {0x90, 60, 100}).At(960, {0x80, 60, 0}).End(0);  // two quarters
+  const struct {
+    const char* what;
+    TBytes file;
+    double seconds;
+  } cases[] = {
+      {"the default tempo, 120 a minute", MidiFile({notes}), 1.0},
+      {"a tempo track of its own, slower then faster",
+       MidiFile({TTrack().Tempo(0, 2000000).Tempo(480, 250000).End(0),
+                 TTrack().At(0, {0x90, 60, 100}).At(1440, {0x80, 60, 0}).End(0)}),
+       2.0 + 2 * 0.25},
+      {"the longest track, running status", MidiFile({notes, TTrack().At(0, {0x90, 60, 100}).At(480, {62, 100}).End(4320)}),
+       5.0},
+      {"a tempo after the end changes nothing", MidiFile({notes, TTrack().Tempo(9600, 100000).End(0)}), 10.0},
+      {"a truncated note-off ends the track", MidiFile({TTrack().At(0, {0x90, 60, 100}).At(480, {0x80, 60})}), 0.0},
+      {"96 ticks a quarter", MidiFile({notes}, 96), 5.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    double seconds = -1;
+    std::string fault;
+    ASSERT_TRUE(MidiSongSeconds(c.file.data(), c.file.size(), seconds, fault)) << fault;
+    EXPECT_NEAR(seconds, c.seconds, 1e-9);
+  }
+  // A chunk of another kind between the tracks is skipped.
+  TBytes withText = MidiFile({notes});
+  const TBytes text = {'X', 'T', 'R', 'A', 0, 0, 0, 3, 'a', 'b', 'c'};
+  withText.insert(withText.begin() + 14, text.begin(), text.end());
+  double seconds = -1;
+  std::string fault;
+  ASSERT_TRUE(MidiSongSeconds(withText.data(), withText.size(), seconds, fault));
+  EXPECT_DOUBLE_EQ(seconds, 1.0);
+  // No player can time these.
+  for (std::uint32_t division : {0u, 0xE728u}) {
+    const TBytes f = MidiFile({notes}, division);
+    EXPECT_FALSE(MidiSongSeconds(f.data(), f.size(), seconds, fault));
+    EXPECT_FALSE(fault.empty());
+  }
+}
+
+// A MIDI sound plays its whole song, whatever its rests and however small its file, then the
+// release of the notes still sounding; a file whose events claim more than five minutes is refused
+// with a line saying so and its name.
+TEST_F(SoundTest, MidiSongsPlayToTheirEndAndOverlongOnesAreRefused) {
+  if (!*MidiSoundFontPath()) GTEST_SKIP() << "no General MIDI sound font installed";
+  StartManual();
+  constexpr std::uint8_t kOrgan = 19;  // a held note sounds as long as it is held
+  const struct {
+    const char* name;
+    TBytes file;
+    double lastNote, end;  // seconds: where the last note sounds, where the song's events end
+  } songs[] = {
+      {"SOUNDS\\REST.mid",
+       soundsynth::MakeMidiFile({{0, 240, 60, 110}, {240, 240, 64, 110}, {3840, 480, 67, 110}}, 0), 4.1, 4.5},
+      {"SOUNDS\\ONE.mid", soundsynth::MakeMidiFile({{0, 4800, 60, 110}}, kOrgan), 4.8, 5.0},
+      {"SOUNDS\\MINUTE.mid", soundsynth::MakeMidiFile({{0, 480, 60, 110}, {67200, 480, 64, 110}}, kOrgan), 70.3, 70.5},
+      {"SOUNDS\\TEMPO.mid",
+       MidiFile({TTrack().Tempo(0, 2000000).Tempo(480, 250000).End(0),
+                 TTrack().At(0, {0xC0, kOrgan}).At(0, {0x90, 60, 110}).At(480, {0x80, 60, 0}).At(480, {0x90, 67, 110}).At(480, {0x80, 67, 0}).End(0)}),
+       2.3, 2.5},
+  };
+  std::int32_t slot = 0;
+  for (const auto& song : songs) {
+    SCOPED_TRACE(song.name);
+    WriteAsset(song.name, song.file);
+    ASSERT_EQ(Load(song.name, 0), S_OK);
+    ++slot;
+    ASSERT_EQ(engine_->PlaySegment(0x4080, slot), S_OK);
+    std::vector<std::int16_t> played;
+    while (engine_->IsSegmentPlaying(slot) && played.size() < 80u * MIX_RATE * 2) {
+      const std::vector<std::int16_t> out = Pull(MIX_RATE / 10);
+      played.insert(played.end(), out.begin(), out.end());
+    }
+    const double seconds = static_cast<double>(played.size()) / 2 / MIX_RATE;
+    EXPECT_GE(seconds, song.end);
+    EXPECT_LE(seconds, song.end + 2.5) << "the release rings out two seconds at most";
+    const auto from = played.begin() + static_cast<std::ptrdiff_t>(song.lastNote * MIX_RATE) * 2;
+    EXPECT_GT(MaxAbs(std::vector<std::int16_t>(from, from + MIX_RATE / 10 * 2)), 500) << "the last note sounds";
+  }
+  EXPECT_EQ(songs[1].file.size(), 45u);
+
+  // A note, then an end that lies hours away (a delta of 2^28 - 1 ticks: 77 hours), or past five
+  // minutes.
+  const struct {
+    const char* name;
+    std::uint32_t endTick;
+    const char* minutes;
+  } overlong[] = {{"SOUNDS\\HOURS.mid", 0x0FFFFFFF, "4660.3"}, {"SOUNDS\\LONGER.mid", 330 * 960, "5.5"}};
+  for (const auto& o : overlong) {
+    SCOPED_TRACE(o.name);
+    WriteAsset(o.name, MidiFile({TTrack().At(0, {0x90, 60, 100}).At(480, {0x80, 60, 0}).End(o.endTick - 480)}));
+    ::testing::internal::CaptureStderr();
+    const HRESULT hr = Load(o.name, 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ++slot;
+    EXPECT_LT(hr, 0);
+    EXPECT_EQ(engine_->SoundCount, slot);
+    EXPECT_EQ(engine_->PlaySegment(0x4080, slot), E_FAIL);
+    EXPECT_NE(err.find(std::string("a MIDI file whose events last ") + o.minutes + " minutes is refused"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find(std::string(o.name) + " could not be loaded"), std::string::npos) << err;
+  }
 }
 
 // ---- music ----
