@@ -109,13 +109,14 @@ void MeasurePaced(TLevelScene& scene, const char* what, bool distortion, bool sh
     }
   }
   const double wall = WallMs() - w0, thread = ThreadCpuMs() - c0, process = ProcessCpuMs() - p0;
-  // A frame the wait let through before its deadline, or one it ended more than 50 us after.
+  // A frame the wait let through before its deadline, and the frames that ended more than a
+  // tenth of a millisecond after it (a sleep that woke late, or the thread waiting for a core).
   const long early = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms < kWaitMs; });
-  const long late = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kWaitMs + 0.05; });
+  const long late = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kWaitMs + 0.1; });
   std::sort(frames.begin(), frames.end());
   DistortionOn = distortionWas;
   std::printf("Paced as in a level (frame wait 15 ms), %s, %d frames:\n", what, kPaced);
-  std::printf("  %.1f frames per second, median frame %.3f ms (shortest %.3f, longest %.3f), %ld early, %ld late\n",
+  std::printf("  %.1f frames per second, median frame %.3f ms (shortest %.3f, longest %.3f); %ld early, %ld late\n",
               kPaced * 1000.0 / wall, frames[frames.size() / 2], frames.front(), frames.back(), early, late);
   std::printf("  CPU: main thread %.1f %% of a core, whole process %.0f %% of a core\n", 100 * thread / wall,
               100 * process / wall);
