@@ -282,7 +282,9 @@ TEST_F(ShadowVolumeTest, WeldedVolumesCountWhatTheCornerPairsCount) {
           << c.what << ", light " << light.x << " " << light.y << " " << light.z;
       int edges = 0;
       for (std::int32_t n : sv.EdgeCounts) edges += n;
-      if (c.closedOutlineBound) EXPECT_LE(edges, c.closedOutlineBound) << c.what;
+      if (c.closedOutlineBound) {
+        EXPECT_LE(edges, c.closedOutlineBound) << c.what;
+      }
       reference += static_cast<int>(pairs.size());
       welded += sv.VertexCount;
     }
