@@ -85,34 +85,40 @@ void Measure(TLevelScene& scene, const char* what, bool distortion, bool shadows
   DistortionOn = distortionWas;
 }
 
-// Frames as the playing states run them: the passes, the present, then the frame wait.
+// Frames as the playing states run them: the passes, the present, then the frame wait. A frame
+// is the time between the ends of two waits, read from the engine's own counter.
 void MeasurePaced(TLevelScene& scene, const char* what, bool distortion, bool shadows) {
   constexpr int kPaced = 300;
+  constexpr double kWaitMs = 15;
   const bool distortionWas = DistortionOn;
   DistortionOn = distortion && distortionWas;
   ShadowsOn = shadows;
   std::vector<double> frames;
-  double c0 = 0, p0 = 0, w0 = 0, last = 0;
+  double c0 = 0, p0 = 0, w0 = 0;
+  std::int64_t last = 0;
   for (int f = 0; f < kWarmUp + kPaced; ++f) {
-    if (f == kWarmUp) c0 = ThreadCpuMs(), p0 = ProcessCpuMs(), w0 = last = WallMs();
+    if (f == kWarmUp) c0 = ThreadCpuMs(), p0 = ProcessCpuMs(), w0 = WallMs(), last = Engine->WaitLast;
     Engine->UpdateFrame();
     FrameTick += 15;
     scene.DrawScene();
     Engine->Device->Present(nullptr, nullptr, nullptr, nullptr);
-    Engine->WaitFrameTime(0.015f);
+    Engine->WaitFrameTime(static_cast<float>(kWaitMs / 1000));
     if (f >= kWarmUp) {
-      const double now = WallMs();
-      frames.push_back(now - last);
-      last = now;
+      frames.push_back(static_cast<double>(Engine->WaitLast - last) * Engine->SecondsPerTick * 1000);
+      last = Engine->WaitLast;
     }
   }
   const double wall = WallMs() - w0, thread = ThreadCpuMs() - c0, process = ProcessCpuMs() - p0;
+  // A frame the wait let through before its deadline, and the frames that ended more than a
+  // tenth of a millisecond after it (a sleep that woke late, or the thread waiting for a core).
+  const long early = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms < kWaitMs; });
+  const long late = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kWaitMs + 0.1; });
   std::sort(frames.begin(), frames.end());
   DistortionOn = distortionWas;
   std::printf("Paced as in a level (frame wait 15 ms), %s, %d frames:\n", what, kPaced);
-  std::printf("  %.1f frames per second, median frame %.2f ms (shortest %.2f, longest %.2f)\n",
-              kPaced * 1000.0 / wall, frames[frames.size() / 2], frames.front(), frames.back());
-  std::printf("  CPU: main thread %.0f %% of a core, whole process %.0f %% of a core\n", 100 * thread / wall,
+  std::printf("  %.1f frames per second, median frame %.3f ms (shortest %.3f, longest %.3f); %ld early, %ld late\n",
+              kPaced * 1000.0 / wall, frames[frames.size() / 2], frames.front(), frames.back(), early, late);
+  std::printf("  CPU: main thread %.1f %% of a core, whole process %.0f %% of a core\n", 100 * thread / wall,
               100 * process / wall);
 }
 

@@ -39,18 +39,62 @@ PositionKey KeyOf(const D3DXVECTOR3& p) {
 
 void TShadowVolume::Weld(const TVXModel& Model) {
   WeldedModel = &Model;
-  Welded.assign(Model.Objects.size(), {});
+  EdgeKeys.assign(Model.Objects.size(), {});
   std::unordered_map<PositionKey, std::uint16_t, PositionHash> first;
+  // Per welded edge (smaller corner in the high half): the faces along it, and how many of them
+  // run from the smaller welded corner to the larger.
+  struct Along {
+    std::int32_t faces = 0, ascending = 0;
+  };
+  std::unordered_map<std::uint32_t, Along> along;
+  std::vector<std::uint16_t> welded;
   for (std::size_t i = 0; i < Model.Objects.size(); ++i) {
-    const auto& vertices = Model.Objects[i]->Vertices;
+    const TVXSingleObject& o = *Model.Objects[i];
     // Indices are 16-bit: a vertex past them is never referenced by a face.
-    const std::size_t n = std::min<std::size_t>(vertices.size(), 65536);
-    std::vector<std::uint16_t>& map = Welded[i];
-    map.resize(n);
+    const std::size_t n = std::min<std::size_t>(o.Vertices.size(), 65536);
+    welded.resize(n);
     first.clear();
     first.reserve(n);
     for (std::size_t v = 0; v < n; ++v)
-      map[v] = first.try_emplace(KeyOf(vertices[v].Position), static_cast<std::uint16_t>(v)).first->second;
+      welded[v] = first.try_emplace(KeyOf(o.Vertices[v].Position), static_cast<std::uint16_t>(v)).first->second;
+
+    const std::size_t faces = std::min<std::size_t>(std::max(o.IndexCount, 0), o.Indices.size()) / 3;
+    auto inRange = [&](std::size_t f) {
+      return o.Indices[3 * f] < n && o.Indices[3 * f + 1] < n && o.Indices[3 * f + 2] < n;
+    };
+    auto key = [](std::uint16_t p, std::uint16_t q) {
+      return p < q ? std::uint32_t(p) << 16 | q : std::uint32_t(q) << 16 | p;
+    };
+    along.clear();
+    along.reserve(3 * faces);
+    for (std::size_t f = 0; f < faces; ++f) {
+      if (!inRange(f)) continue;
+      for (int e = 0; e < 3; ++e) {
+        const std::uint16_t p = welded[o.Indices[3 * f + e]], q = welded[o.Indices[3 * f + (e + 1) % 3]];
+        if (p == q) continue;
+        Along& a = along[key(p, q)];
+        ++a.faces;
+        a.ascending += p < q;
+      }
+    }
+    std::vector<std::uint16_t>& keys = EdgeKeys[i];
+    keys.assign(6 * faces, 0);
+    for (std::size_t f = 0; f < faces; ++f) {
+      if (!inRange(f)) continue;
+      for (int e = 0; e < 3; ++e) {
+        const std::uint16_t a = o.Indices[3 * f + e], b = o.Indices[3 * f + (e + 1) % 3];
+        const std::uint16_t p = welded[a], q = welded[b];
+        std::uint16_t* k = &keys[6 * f + 2 * e];
+        if (p == q) {
+          k[0] = k[1] = p;
+          continue;
+        }
+        const Along& at = along[key(p, q)];
+        const bool pair = at.faces == 2 && at.ascending == 1;
+        k[0] = pair ? p : a;
+        k[1] = pair ? q : b;
+      }
+    }
   }
 }
 
@@ -77,7 +121,7 @@ void TShadowVolume::Build(const D3DXVECTOR3& Light) {
   std::fill(EdgeCounts.begin(), EdgeCounts.end(), 0);
   TVXModel* model = ModelRef ? *ModelRef : nullptr;
   if (!model || !model->Loaded) return;
-  if (model != WeldedModel || Welded.size() != model->Objects.size()) Weld(*model);
+  if (model != WeldedModel || EdgeKeys.size() != model->Objects.size()) Weld(*model);
 
   // 1. The light carried into model space as a point.
   D3DXMATRIX inverse;
@@ -89,17 +133,13 @@ void TShadowVolume::Build(const D3DXVECTOR3& Light) {
   std::size_t objects = std::min(model->Objects.size(), EdgeLists.size());
   for (std::size_t i = 0; i < objects; ++i) {
     const TVXSingleObject& o = *model->Objects[i];
-    const std::vector<std::uint16_t>& weld = Welded[i];
-    const std::size_t vertices = std::min(o.Vertices.size(), weld.size());
-    const std::size_t faces = std::min<std::size_t>(std::max(o.IndexCount, 0), o.Indices.size()) / 3;
+    const std::vector<std::uint16_t>& keys = EdgeKeys[i];
+    const std::size_t vertices = std::min<std::size_t>(o.Vertices.size(), 65536);
+    const std::size_t faces =
+        std::min(std::min<std::size_t>(std::max(o.IndexCount, 0), o.Indices.size()) / 3, keys.size() / 6);
     for (std::size_t f = 0; f < faces; ++f) {
-      std::uint16_t a = o.Indices[3 * f], b = o.Indices[3 * f + 1], c = o.Indices[3 * f + 2];
+      const std::uint16_t a = o.Indices[3 * f], b = o.Indices[3 * f + 1], c = o.Indices[3 * f + 2];
       if (a >= vertices || b >= vertices || c >= vertices) continue;
-      a = weld[a];
-      b = weld[b];
-      c = weld[c];
-      // Two corners at one position: the face has no area and no outline of its own.
-      if (a == b || b == c || c == a) continue;
       D3DXVECTOR3 A, B, C;
       D3DXVec3TransformCoord(&A, &o.Vertices[a].Position, &o.WorldMatrix);
       D3DXVec3TransformCoord(&B, &o.Vertices[b].Position, &o.WorldMatrix);
@@ -107,9 +147,9 @@ void TShadowVolume::Build(const D3DXVECTOR3& Light) {
       D3DXVECTOR3 cb = C - B, ba = B - A, n, toLight = Light - A;
       D3DXVec3Cross(&n, &cb, &ba);
       if (D3DXVec3Dot(&n, &toLight) >= 0) {
-        AddEdge(EdgeLists[i], EdgeCounts[i], a, b);
-        AddEdge(EdgeLists[i], EdgeCounts[i], b, c);
-        AddEdge(EdgeLists[i], EdgeCounts[i], c, a);
+        const std::uint16_t* k = &keys[6 * f];
+        for (int e = 0; e < 3; ++e)
+          if (k[2 * e] != k[2 * e + 1]) AddEdge(EdgeLists[i], EdgeCounts[i], k[2 * e], k[2 * e + 1]);
       }
     }
   }

@@ -19,11 +19,16 @@ class TShadowVolume {
   std::vector<std::int32_t> EdgeCounts;
   std::int32_t Mode = 0;
   TVXModel** ModelRef = nullptr;
-  // Per sub-object: for each vertex, the first vertex of the sub-object at the same position.
-  // Flat-shaded meshes repeat a corner once per face; the edges are keyed by these indices, so
-  // that two faces meeting at a corner share it and their common edge cancels. Made with the
-  // edge lists (and again should the variable come to hold another model).
-  std::vector<std::vector<std::uint16_t>> Welded;
+  // Per sub-object, per face: the corner pairs its three edges (a, b), (b, c), (c, a) are keyed
+  // by in the edge list. Flat-shaded meshes repeat a corner once per face, so their edges are
+  // keyed by welded corners (the first vertex of the sub-object at the same position) where that
+  // casts the same shadow as the faces' own corner pairs: where exactly two faces meet at the
+  // edge and run along it in opposite directions, as in a closed part. Every other edge (an open
+  // rim, faces wound against each other, three or more faces at one edge, as where two parts
+  // touch) keeps the corner pairs of its faces. An edge whose two corners lie at one position is
+  // keyed (p, p) and left out: it has no length and casts nothing. Made with the edge lists (and
+  // again should the variable come to hold another model).
+  std::vector<std::vector<std::uint16_t>> EdgeKeys;
   const TVXModel* WeldedModel = nullptr;
 
   // Model is the caller's model variable; every build uses the model it holds then. With Mode 1

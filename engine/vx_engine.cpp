@@ -80,14 +80,14 @@ float TVXEngine::MeasureElapsed() {
 
 void TVXEngine::WaitFrameTime(float seconds) {
   // The deadline is Seconds after the previous wait ended. While more than the spin margin
-  // remains the thread sleeps, leaving the margin to spin on the counter: a sleep on Linux ends
-  // within a fraction of a millisecond of its time, so the pacing is that of a pure spin at a
-  // small part of its processor time.
-  constexpr double kSpinMargin = 0.001;
+  // remains the thread sleeps on the fine clock until the margin is left, then spins on the
+  // counter for the rest: a sleep may end late by the scheduler's wake-up time, never early, so
+  // the margin only has to cover that for the pacing to be that of a pure spin.
   while (std::fabs(static_cast<double>(WaitNow - WaitLast) * SecondsPerTick) < seconds) {
     WaitNow = Counter();
     const double remaining = seconds - std::fabs(static_cast<double>(WaitNow - WaitLast) * SecondsPerTick);
-    if (remaining > 2 * kSpinMargin) Sleep(static_cast<DWORD>((remaining - kSpinMargin) * 1000.0));
+    if (remaining > kFrameWaitSpinMargin)
+      win32::SleepMicroseconds(static_cast<std::int64_t>((remaining - kFrameWaitSpinMargin) * 1e6));
   }
   WaitLast = WaitNow;
 }

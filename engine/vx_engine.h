@@ -22,6 +22,10 @@ using TMouseHook = void (*)(std::uint8_t button, TShiftFlags shift, std::int32_t
 using TMouseMoveHook = void (*)(TShiftFlags shift, std::int32_t x, std::int32_t y);
 using TKeyHook = void (*)(std::uint16_t key, TShiftFlags shift);
 
+// The last part of the frame wait, in seconds, that is spun on the counter rather than slept:
+// what a sleep on the fine clock may end late by on a busy machine.
+constexpr double kFrameWaitSpinMargin = 0.0003;
+
 class TVXEngine : public TBasisScene {
  public:
   double SecondsPerTick = 0;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct HWND__ {
@@ -832,9 +834,8 @@ BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
 }
 
 void Sleep(DWORD ms) {
-  if (auto* f = S().fakeClock) {
-    f->millis += ms;
-    f->counter += static_cast<std::int64_t>(ms) * f->frequency / 1000;
+  if (S().fakeClock) {
+    win32::SleepMicroseconds(static_cast<std::int64_t>(ms) * 1000);
     return;
   }
   SDL_Delay(ms);
@@ -1073,6 +1074,19 @@ std::uint32_t Cp1252ToUnicode(unsigned char c) {
 }
 
 void SetFakeClock(FakeClock* clock) { S().fakeClock = clock; }
+
+void SleepMicroseconds(std::int64_t micros) {
+  if (micros <= 0) return;
+  if (auto* f = S().fakeClock) {
+    // The millisecond clock moves on by the whole milliseconds passed since the first sleep.
+    const std::int64_t before = f->sleptMicros;
+    f->sleptMicros += micros;
+    f->millis += static_cast<DWORD>(f->sleptMicros / 1000 - before / 1000);
+    f->counter += micros * f->frequency / 1000000;
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
 
 int VirtualKeyFromSdl(int key, int scancode) {
   if (key >= 'a' && key <= 'z') return key - 32;

@@ -237,16 +237,21 @@ std::uint32_t Cp1252ToUnicode(unsigned char c);
 std::string Utf8FromCp1252(const char* cp1252);
 
 // A clock for tests: while set, GetTickCount/timeGetTime return millis and the performance
-// counter returns counter at frequency (frequency 0: no performance counter); Sleep advances
-// both by the time slept and returns at once.
+// counter returns counter at frequency (frequency 0: no performance counter); Sleep and
+// SleepMicroseconds advance both by the time slept and return at once.
 struct FakeClock {
   std::int64_t counter = 0;
   std::int64_t frequency = 0;
   DWORD millis = 0;
   std::int64_t counterStep = 0;  // added to counter after every read
   DWORD millisStep = 0;          // added to millis after every read
+  std::int64_t sleptMicros = 0;  // every sleep summed, in microseconds
 };
 void SetFakeClock(FakeClock* clock);
+
+// Sleeps for about Micros microseconds on the system's fine clock (Sleep counts whole
+// milliseconds); returns at once for 0 or less. The sleep may end a little late, never early.
+void SleepMicroseconds(std::int64_t micros);
 
 // The hidden application window's claim on the lock of its class and first caption, so that
 // FindWindowA in another process finds it. The lock is taken at once when it is free and then

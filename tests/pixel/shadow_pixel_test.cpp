@@ -1,7 +1,8 @@
 // Stencil shadows drawn by the OpenGL device in a real window (run under an X server, e.g.
 // Xvfb): two boxes above a ground plane, lit from the side and above. Every ground pixel that a
 // box hides from the light is darkened, every other pixel keeps its colour, and where the two
-// shadows overlap the ground is darkened once.
+// shadows overlap the ground is darkened once. Two cubes touching inside one sub-object cast, after
+// welding, the picture of their faces' corner pairs.
 #include <gtest/gtest.h>
 
 #include "tests/pixel/pixel_fixture.h"
@@ -16,6 +17,7 @@
 #include "engine/u_shadowvolumes.h"
 #include "engine/u_vxmodel.h"
 #include "engine/vx_engine.h"
+#include "tests/unit/shadow_models.h"
 #include "tools/mkdata/mk_3ds.h"
 
 namespace {
@@ -187,6 +189,95 @@ TEST_F(ShadowPixelTest, BoxesDarkenExactlyTheGroundTheyShadeAndOverlapsOnce) {
   EXPECT_GT(lit, 10000);
   // Nothing outside the stencil changes: the background stays the clear colour.
   EXPECT_EQ(full[std::size_t(2) * W + 2], plain[std::size_t(2) * W + 2]);
+}
+
+// Two cubes touching inside one sub-object (flat-shaded, stacked and side by side): welding their
+// corners must not change the picture. Each is drawn over the ground with its welded volume and
+// with the volume its faces' own corner pairs give, lit from a side and from a corner; the two
+// pictures are the same, pixel for pixel, and the shadow is there.
+TEST_F(ShadowPixelTest, TouchingPartsCastTheShadowOfTheirCornerPairs) {
+  const D3DXVECTOR3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
+  struct Case {
+    const char* what;
+    D3DXVECTOR3 second;  // where the second cube sits against the first
+    D3DXVECTOR3 light;
+  };
+  const Case cases[] = {
+      {"stacked, lit from a side", {0, 1, 0}, {9, 4, 1}},
+      {"stacked, lit from a corner", {0, 1, 0}, {8, 20, -5}},
+      {"side by side, lit from a side", {1, 0, 0}, {2, 5, -9}},
+      {"side by side, lit from a corner", {1, 0, 0}, {8, 20, -5}},
+  };
+  struct Result {
+    int differing = 0, shaded = 0;
+  };
+  std::vector<Result> results;
+  RunFrames([&](int frame) {
+    if (frame > 0) {
+      Engine->RequestQuit();
+      return;
+    }
+    IDirect3DDevice8* d = Engine->Device;
+    D3DXMATRIX view, proj;
+    D3DXVECTOR3 eye(-3.5f, 7, -6), at(0, 1, 0.3f), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, D3DX_PI / 4, float(W) / H, 0.5f, 100.0f);
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &proj);
+    Engine->SetLighting(false);
+    for (const Case& c : cases) {
+      T3DObject pair = EmptyObject("Pair");
+      AddBox(pair, lo, hi, true);
+      AddBox(pair, lo + c.second, hi + c.second, true);
+      TVXModel model;
+      ASSERT_EQ(model.Build(ModelOf({pair}), false), S_OK) << model.LastError;
+      TVXModel* var = &model;
+      TVXModel* none = nullptr;
+      TShadowVolume welded(var, 1), corners(none, 1);
+      auto draw = [&](bool weld) {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, Engine->ClearColor, 1, 0);
+        D3DXMATRIX id, m;
+        D3DXMatrixIdentity(&id);
+        d->SetTransform(D3DTS_WORLD, &id);
+        const D3DCOLOR grey = 0xFF808080u;
+        const GroundVertex ground[4] = {{-6, 0, -6, grey}, {-6, 0, 6, grey}, {6, 0, -6, grey}, {6, 0, 6, grey}};
+        d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof(GroundVertex));
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        D3DXMatrixTranslation(&m, 0, 1.2f, 0);
+        model.SetMatrix(m);
+        model.Render(false, false, false);
+        if (weld) {
+          welded.Build(c.light);
+          welded.Render();
+        } else {
+          const std::vector<D3DXVECTOR3> v = CornerPairVolume(model, c.light);
+          ASSERT_LE(v.size(), std::size_t(SHADOW_MAX_VERTICES));
+          std::copy(v.begin(), v.end(), corners.Vertices);
+          corners.VertexCount = static_cast<std::int32_t>(v.size());
+          corners.Render();
+        }
+        DrawShadowQuad(255);
+      };
+      draw(false);
+      const Image reference = ReadImage();
+      draw(true);
+      const Image image = ReadImage();
+      ASSERT_EQ(image.size(), reference.size());
+      Result r;
+      for (std::size_t i = 0; i < image.size(); ++i) {
+        r.differing += image[i] != reference[i];
+        r.shaded += reference[i] == Rgb{0, 0, 0};
+      }
+      results.push_back(r);
+    }
+  });
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].differing, 0) << cases[i].what;
+    EXPECT_GT(results[i].shaded, 1000) << cases[i].what;
+  }
 }
 
 // Every stencil state the shadows use, one device case each: a quad over the left half runs the

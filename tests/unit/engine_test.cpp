@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine_fixture.h"
@@ -528,28 +529,41 @@ TEST_F(TimingTest, WaitFrameTimeEndsAfterThePreviousWaitEnded) {
   EXPECT_EQ(clock.counter, before + 41);
 }
 
-TEST_F(TimingTest, WaitFrameTimeSleepsAllButTheLastMillisecond) {
+TEST_F(TimingTest, WaitFrameTimeSleepsAllButTheSpinMargin) {
   clock.frequency = 1000000;  // one tick a microsecond, 10 us between reads
   clock.counter = 1000;
   TVXEngine e;
   clock.counterStep = 10;
+  const std::int64_t margin = std::llround(kFrameWaitSpinMargin * 1e6);
   struct Case {
     std::int64_t late;  // microseconds of frame work since the previous wait ended
-    DWORD minSlept, maxSlept;
+    std::int64_t slept;  // this long, less up to two counter reads
   };
-  const Case cases[] = {{0, 13, 14}, {6300, 7, 8}, {13500, 0, 0}, {20000, 0, 0}};
+  const Case cases[] = {{0, 15000 - margin}, {6300, 8700 - margin}, {15000 - margin - 5, 0}, {13500, 1500 - margin},
+                        {20000, 0}};
   for (const Case& c : cases) {
-    const std::int64_t from = e.WaitLast;
+    const std::int64_t from = e.WaitLast, slept = clock.sleptMicros;
     clock.counter += c.late;
-    const DWORD millis = clock.millis;
     e.WaitFrameTime(0.015f);
     const std::int64_t took = e.WaitLast - from;
     EXPECT_GE(took, 15000) << "late " << c.late << ": never before the deadline";
     EXPECT_LT(took, std::max<std::int64_t>(15000, c.late) + 20) << "late " << c.late;
-    EXPECT_GE(clock.millis - millis, c.minSlept) << "late " << c.late;
-    EXPECT_LE(clock.millis - millis, c.maxSlept) << "late " << c.late;
+    EXPECT_LE(clock.sleptMicros - slept, c.slept) << "late " << c.late << ": the margin is spun";
+    EXPECT_GE(clock.sleptMicros - slept, c.slept - 20) << "late " << c.late;
     EXPECT_EQ(clock.counter - 10, e.WaitLast) << "it returns on the read that passed the deadline";
   }
+  // The millisecond clock moves on with the time slept, carrying parts of a millisecond.
+  win32::FakeClock ms;
+  win32::SetFakeClock(&ms);
+  win32::SleepMicroseconds(700);
+  win32::SleepMicroseconds(700);
+  EXPECT_EQ(timeGetTime(), 1u);
+  win32::SleepMicroseconds(0);
+  win32::SleepMicroseconds(-5);
+  EXPECT_EQ(ms.sleptMicros, 1400);
+  Sleep(2);
+  EXPECT_EQ(timeGetTime(), 3u);
+  win32::SetFakeClock(&clock);
 }
 
 }  // namespace

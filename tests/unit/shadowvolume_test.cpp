@@ -1,6 +1,6 @@
 // Shadow volumes on the recording device: the outline edges of a cube lit from one side and from
-// a corner, the extruded quads, the edge list rules, the full store, bad models, and the device
-// calls of the stencil passes and the darkening quad.
+// a corner, the extruded quads, welding against the corner pairs, the edge list rules, the full
+// store, bad models, and the device calls of the stencil passes and the darkening quad.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -10,25 +10,12 @@
 #include "engine/u_shadowvolumes.h"
 #include "engine/u_vxmodel.h"
 #include "engine_fixture.h"
+#include "shadow_models.h"
 
 namespace {
 
 bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-4f) {
   return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
-}
-
-// A triangle wound so that the model's lighting normal (C - B) x (A - B) points along Outward.
-T3DFace Wound(const std::vector<D3DXVECTOR3>& v, std::uint32_t a, std::uint32_t b, std::uint32_t c,
-              const D3DXVECTOR3& outward) {
-  D3DXVECTOR3 n = FaceNormal(v[a], v[b], v[c]);
-  return D3DXVec3Dot(&n, &outward) > 0 ? T3DFace{a, b, c} : T3DFace{a, c, b};
-}
-
-T3DModel ModelOf(std::vector<T3DObject> objects) {
-  T3DModel m;
-  m.Objects = std::move(objects);
-  m.ObjectCount = static_cast<std::int32_t>(m.Objects.size());
-  return m;
 }
 
 // The cube -0.5..0.5 with its 8 corners shared by the 12 triangles (corner i has x from bit 0,
@@ -217,6 +204,92 @@ TEST_F(ShadowVolumeTest, FlatShadedCubeIsWeldedByPosition) {
   sv.Build({20, 0, 0});
   EXPECT_EQ(Undirected(sv, 0), (std::set<Edge>{{1, 3}, {3, 7}, {5, 7}, {1, 5}}));
   delete other;
+}
+
+// Welding never changes what a volume counts: for touching parts in one sub-object, open rims,
+// faces wound against their neighbours, slivers and two-sided faces, lit from every side and
+// corner, the welded volume has the segments of the corner-pair volume with the same signed
+// counts; the welded closed parts still keep only their outline.
+TEST_F(ShadowVolumeTest, WeldedVolumesCountWhatTheCornerPairsCount) {
+  auto boxes = [](const char* name, std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> spans, bool flat) {
+    T3DObject o = EmptyObject(name);
+    for (const auto& [lo, hi] : spans) AddBox(o, lo, hi, flat);
+    return o;
+  };
+  const D3DXVECTOR3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f), up(0, 1, 0), right(1, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<T3DObject> objects;
+    int closedOutlineBound;  // most edges a welded build may keep for any light (0: no bound)
+  };
+  std::vector<Case> cases;
+  cases.push_back({"stacked flat cubes", {boxes("Stack", {{lo, hi}, {lo + up, hi + up}}, true)}, 0});
+  cases.push_back({"flat cubes side by side", {boxes("Row", {{lo, hi}, {lo + right, hi + right}}, true)}, 0});
+  cases.push_back({"stacked cubes with shared corners", {boxes("Shared", {{lo, hi}, {lo + up, hi + up}}, false)}, 0});
+  cases.push_back({"flat cubes meeting at one edge", {boxes("Diagonal", {{lo, hi}, {lo + up + right, hi + up + right}}, true)}, 0});
+  cases.push_back({"stacked cubes as two sub-objects", {boxes("Lower", {{lo, hi}}, true), boxes("Upper", {{lo + up, hi + up}}, true)}, 12});
+  {
+    T3DObject open = EmptyObject("OpenBox");
+    AddBox(open, lo, hi, true, 0x3F & ~0x08);  // no top
+    cases.push_back({"flat box without its top", {open}, 0});
+  }
+  {
+    T3DObject turned = boxes("Turned", {{lo, hi}}, true);
+    std::swap(turned.Faces[4][1], turned.Faces[4][2]);  // one triangle wound inwards
+    cases.push_back({"flat cube with one face turned in", {turned}, 0});
+  }
+  {
+    T3DObject sliver = boxes("Sliver", {{lo, hi}}, true);
+    // A triangle along the edge of the first face with two corners at one position.
+    const std::uint32_t base = static_cast<std::uint32_t>(sliver.Vertices.size());
+    const T3DFace& f = sliver.Faces[0];
+    sliver.Vertices.insert(sliver.Vertices.end(), {sliver.Vertices[f[0]], sliver.Vertices[f[1]], sliver.Vertices[f[1]]});
+    sliver.Faces.push_back({base, base + 1, base + 2});
+    sliver.VertexCount = static_cast<std::int32_t>(sliver.Vertices.size());
+    sliver.FaceCount = static_cast<std::int32_t>(sliver.Faces.size());
+    cases.push_back({"flat cube with a sliver", {sliver}, 0});
+  }
+  {
+    T3DObject sheet = EmptyObject("Sheet");
+    sheet.Vertices = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    sheet.Faces = {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}};  // the lower pair faces down
+    sheet.VertexCount = 8;
+    sheet.FaceCount = 4;
+    cases.push_back({"two-sided sheet", {sheet}, 0});
+  }
+  std::vector<D3DXVECTOR3> lights;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -1; z <= 1; ++z)
+        if (x || y || z) lights.push_back(D3DXVECTOR3(7.0f * x + 0.3f, 9.0f * y + 0.5f, 5.0f * z - 0.2f));
+  lights.push_back({0.25f, 20, 0});  // straight above: the top faces edge-on to nothing
+
+  for (Case& c : cases) {
+    delete model;
+    model = nullptr;
+    Load(c.objects);
+    D3DXMATRIX turn, move, m;
+    D3DXMatrixRotationYawPitchRoll(&turn, 0.4f, 0.2f, 0.1f);
+    D3DXMatrixTranslation(&move, 1, 2, -1);
+    m = turn * move;
+    Place(m);
+    TShadowVolume sv(model, 1);
+    int reference = 0, welded = 0;
+    for (const D3DXVECTOR3& light : lights) {
+      sv.Build(light);
+      const std::vector<D3DXVECTOR3> pairs = CornerPairVolume(*model, light);
+      EXPECT_EQ(SignedSegments(sv.Vertices, sv.VertexCount), SignedSegments(pairs.data(), pairs.size()))
+          << c.what << ", light " << light.x << " " << light.y << " " << light.z;
+      int edges = 0;
+      for (std::int32_t n : sv.EdgeCounts) edges += n;
+      if (c.closedOutlineBound) {
+        EXPECT_LE(edges, c.closedOutlineBound) << c.what;
+      }
+      reference += static_cast<int>(pairs.size());
+      welded += sv.VertexCount;
+    }
+    EXPECT_LE(welded, reference) << c.what;
+  }
 }
 
 TEST_F(ShadowVolumeTest, LoneTrianglesAndQuadsAndEdgeOnFaces) {
