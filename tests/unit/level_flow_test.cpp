@@ -548,6 +548,9 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
   } cases[] = {
       {"STANDARD", 0, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 1, {{1, 0, 0.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}}},
+      // Both sides: an L hanging half a unit over the sockle's left edge, a T in the middle, a box
+      // on the right and one on the T's knob (the L and the T lie on their centres of mass).
+      {"STANDARD", 2, {{1, -3 + 1 / 3.0f, 0.5f + 1 / 3.0f}, {2, 0, 0.75f}, {3, 2.5f, 0.5f}, {3, 0, 2.5f}}},
       // Speed limit 0.05, between the height marks and inside the side marks.
       {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
