@@ -210,6 +210,7 @@ TEST_F(StoneCells, TheCellTableNamesEachStonesCellsInEveryOrientation) {
 class StoneDrop : public TPlayFixture {};
 
 TEST_F(StoneDrop, AStoneAloneOnTheSockleShowsItsDrawnHeight) {
+  Language = 0;
   for (int shape = 1; shape <= SAMPLE_STONE_SHAPES; ++shape) {
     SCOPED_TRACE("shape " + std::to_string(shape));
     SetKinds({{shape, 2, 0}});

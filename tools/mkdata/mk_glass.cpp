@@ -15,6 +15,9 @@ const char* const kComixLabel = "Comix";
 const char* const kEventsLabel = "Add-on events";
 const char* const kKindColoursLabel = "Kind colours";
 const char* const kStoneTextureLabel = "Model texture, colour, options, stone texture";
+const char* const kSkyLabel = "Fog start, end, colour, sky box, sky picture";
+const char* const kHudLabel = "Preview colour, HUD colours";
+constexpr int kIceHudColor = 0x102050;
 
 // An unturned matrix at (x, y, z), its 16 values row by row.
 void AddTranslation(float x, float y, float z, std::vector<std::string>& lines) {
@@ -31,6 +34,11 @@ std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles() 
   TLevelPatch glass = TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL");
   glass.Set(Title, 1, Capitals("Glass")).Set(Title, 2, Capitals("Glas"));
   glass.Set(Theme, 2, "MILL");
+  // On the ice theme: a pale ground with a grid the glass bends, under a pale sky; the stones show
+  // on it by their tint and their darker rims, the head-up texts are dark blue.
+  glass.Set(Theme, 3, "ICE");
+  glass.Set(kSkyLabel, 5, "ICE");
+  glass.Set(kHudLabel, 4, std::to_string(kIceHudColor));
   glass.List(kEventsLabel, {"100;0;20;10;True;"});
   glass.Set(kLightLabel, 6, "60").Set(kLightLabel, 7, "0.04").Set(kLightLabel, 8, "1111");
   // Clear stones on the glass texture, tinted ice blue and amber so that they stand out from

@@ -115,12 +115,12 @@ void WritePictures(TDataWriter& w) {
   w.WriteAsset("TEXTURES\\STONES\\NEUTRAL.H4G", Picture(64, 64, false, tile({225, 205, 170})));
   w.WriteAsset("TEXTURES\\STONES\\DEFAULT.H4G", Picture(64, 64, false, tile({245, 245, 245})));
   // Glass: clear and nearly white (the glass look multiplies it with what lies behind the
-  // stone), a light rim along the edges and a diagonal sheen.
+  // stone), a darker blue rim along the edges that outlines it on light grounds, and a diagonal sheen.
   w.WriteAsset("TEXTURES\\STONES\\GLASS.H4G", Picture(64, 64, false, [](double x, double y) {
     const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
     const double sheen = std::exp(-std::pow((x + y - 0.8) / 0.12, 2));
     TPixel c = Blend({225, 240, 255}, {255, 255, 255}, sheen);
-    return edge < 0.13 ? TPixel{255, 255, 255} : c;
+    return edge < 0.13 ? TPixel{110, 140, 185} : c;
   }));
   w.WriteAsset("TEXTURES\\STONES\\SPHERE.H4G", Picture(128, 128, false, [](double x, double y) {
     double d = std::hypot(x - 0.35, y - 0.3);
@@ -167,6 +167,16 @@ void WritePictures(TDataWriter& w) {
   };
   w.WriteAsset("TEXTURES\\SKYPICS\\PLASTIC.H4G", Picture(512, 256, false, skyPicture(0.7)));
   w.WriteAsset("TEXTURES\\SKYPICS\\DEFAULT.H4P", Picture(512, 256, false, skyPicture(0.3)));
+  // ICE (the glass level): a pale ground of frosted tiles with a blue grid that the glass stones
+  // bend, and a pale sky; the head-up texts are dark on both.
+  w.WriteAsset("TEXTURES\\ICE\\Ground.H4G", Picture(128, 128, false, [](double x, double y) {
+    const double gx = std::fmod(x * 8, 1.0), gy = std::fmod(y * 8, 1.0);
+    const bool line = gx < 0.08 || gy < 0.08;
+    return line ? TPixel{120, 160, 200} : Blend({215, 232, 245}, {235, 245, 252}, 0.5 + 0.5 * std::sin(x * 9 + y * 5));
+  }));
+  w.WriteAsset("TEXTURES\\SKYPICS\\ICE.H4G", Picture(512, 256, false, [](double, double y) {
+    return Blend({190, 215, 240}, {235, 242, 250}, y);
+  }));
   // DUNE: a pale warm sky over the sand, under which the head-up texts are dark.
   w.WriteAsset("TEXTURES\\SKYPICS\\DUNE.H4G", Picture(512, 256, false, [](double, double y) {
     return Blend({225, 195, 140}, {245, 225, 180}, y);
