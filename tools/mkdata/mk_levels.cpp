@@ -52,8 +52,9 @@ struct TSampleLevel {
   int ClearColor = 0x405070;
   const char* SkyPicture = "PLASTIC";
   // The head-up texts, the start, solved and failure messages (0x00RRGGBB): the texts white on the
-  // deep sky and the dark ground of the common look, the messages light on the panel's dark inside.
-  std::vector<int> HudColors{0xFFFFFF, 0xFFFF00, 0x40FF40, 0xFF6060};
+  // deep sky and the dark ground of the common look, the messages yellow, green and red on the
+  // panel's dark inside (the red at about 4.8 : 1).
+  std::vector<int> HudColors{0xFFFFFF, 0xFFFF00, 0x00FF00, 0xFF0000};
   std::vector<std::string> StartEn{}, StartDe{};
   std::string SolvedEn{}, SolvedDe{};
 };
