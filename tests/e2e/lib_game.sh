@@ -41,8 +41,8 @@ wait_change() {
   return 1
 }
 # The HUD's lines (level number bottom left, record, points and height top left) in the level's
-# HUD colour, a light blue.
-hud_seen() { [ "$(count "$1" 0 560 120 35 133 131 247)" -ge 60 ]; }
+# HUD colour, a dark brown on the sand.
+hud_seen() { [ "$(count "$1" 0 560 120 35 42 20 0)" -ge 60 ]; }
 wait_hud() {
   for _ in $(seq 1 $(( $2 * 5 ))); do
     shot "$1"

@@ -1,10 +1,13 @@
-// The goal markers of the sample levels as a new player first sees them: each level started from
-// the menu's start through the level change, and its first playing frame at 800 x 600 drawn by
-// the game's own frame handler. The same start is played twice, the second time without the
-// marker meshes; the pixels that the markers turn into their goal's colour are counted.
+// The goal markers and the head-up texts of the sample levels as a new player first sees them:
+// each level started from the menu's start through the level change, and its first playing frame
+// at 800 x 600 drawn by the game's own frame handler. The same start is played twice, the second
+// time without the marker meshes (or without the font's glyphs); the pixels that the markers turn
+// into their goal's colour are counted, and the texts' colour is set against what the frame
+// without them shows under their glyphs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -59,6 +62,11 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
     SkyBox = new TSkyBox();
     delete Menu;
     Menu = new TMenu();
+    Menu->InitDefaults();
+    FontState = TFontSet{};
+    ScaleX = ScaleY = 1.0f;
+    FontSetCount = 1;
+    ASSERT_TRUE(Menu->LoadFontSet(0));  // the sample font set, as the loading sequence loads it
     LanguageCount = 2;
     Language = 0;
     ASSERT_TRUE(SetCurrentDir("LEVELS"));
@@ -82,6 +90,8 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
   }
   void TearDown() override {
     FreeSampleLevel(Game, Sound);
+    if (FontTexture.Texture) FontTexture.Texture->Release();
+    FontState = TFontSet{};
     delete Menu;
     Menu = nullptr;
     SetCurrentDir(OldDir);
@@ -103,6 +113,7 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
     TowerHeight = TowerLeft = TowerRight = 0;
     Game.StartGame();
     Image shot;
+    Lines.clear();
     for (int i = 0; i < 600 && shot.empty(); ++i) {
       FrameTick += 16;
       const bool playing = GameState == GS_PLAY;
@@ -114,6 +125,7 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
       if (playing) {
         glFinish();
         shot = ReadImage();
+        for (int k = 1; k <= MenuLineCount; ++k) Lines.push_back(MenuLines[k]);
         goals = !AscendingMode && (Level.MinHeight > 0.5f || Level.MaxHeight > 0.5f || Level.MinRight > 0.5f ||
                                    Level.MaxRight > 0.5f || Level.MinLeft < -0.5f || Level.MaxLeft < -0.5f);
       }
@@ -130,7 +142,65 @@ class GoalMarkerPixels : public PixelFixture, public ::testing::WithParamInterfa
     }
     return shot;
   }
+  std::vector<TLine> Lines;  // the lines of the frame FirstPlayingFrame returned
 };
+
+// WCAG relative luminance and contrast ratio.
+double Luminance(double r, double g, double b) {
+  auto lin = [](double c) {
+    c /= 255;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+constexpr double kReadable = 4.5;
+constexpr int kGlyphChange = 60;  // a pixel the glyphs clearly drew over
+
+// The head-up texts of the first playing frame (the level's HUD lines, the tutorial's key hints
+// and the start message) read at 4.5 : 1 against what lies under their glyphs: the contrast of
+// the line's colour with the mean luminance of the frame without the texts there, and with the
+// lightest (or darkest) tenth of it.
+class HeadUpTextPixels : public GoalMarkerPixels {};
+
+TEST_P(HeadUpTextPixels, HeadUpTextsReadAgainstWhatLiesBehindThem) {
+  const TGoalLevel l = GetParam();
+  bool goals = false;
+  const Image with = FirstPlayingFrame(l, goals);
+  ASSERT_FALSE(with.empty()) << "the level did not start";
+  const std::vector<TLine> lines = Lines;
+  const auto width = FontTexture.Width;
+  FontTexture.Width = 0;  // no glyph has a cell now: the frame without its texts
+  const Image without = FirstPlayingFrame(l, goals);
+  FontTexture.Width = width;
+  ASSERT_EQ(with.size(), without.size());
+  const int w = static_cast<int>(Engine->PresentParams.BackBufferWidth);
+  int read = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TLine& line = lines[i];
+    if (line.Text.empty() || line.LineType == 0 || line.Width <= 0 || line.Color < 0) continue;
+    const double text = Luminance((line.Color >> 16) & 255, (line.Color >> 8) & 255, line.Color & 255);
+    std::vector<double> behind;
+    for (int y = std::max(0, line.Y); y < std::min<int>(line.Y + line.Height, 600); ++y)
+      for (int x = std::max(0, line.X); x < std::min(line.X + line.Width, w); ++x) {
+        const Rgb& a = with[static_cast<std::size_t>(y) * w + x];
+        const Rgb& b = without[static_cast<std::size_t>(y) * w + x];
+        if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < kGlyphChange) continue;
+        behind.push_back(Luminance(b[0], b[1], b[2]));
+      }
+    if (behind.size() < 20) continue;  // a line the panel has not faded in yet
+    ++read;
+    double mean = 0;
+    for (double v : behind) mean += v;
+    mean /= static_cast<double>(behind.size());
+    std::sort(behind.begin(), behind.end());
+    // the tenth of the background nearest to the text's own luminance
+    const double worst = text > mean ? behind[behind.size() * 9 / 10] : behind[behind.size() / 10];
+    EXPECT_GE(Contrast(text, mean), kReadable) << "line " << i + 1 << " \"" << line.Text << "\" on the mean of what lies behind it";
+    EXPECT_GE(Contrast(text, worst), kReadable) << "line " << i + 1 << " \"" << line.Text << "\" on its lightest or darkest tenth";
+  }
+  EXPECT_GE(read, 2) << "the frame shows its head-up lines (a template level shows no points nor height)";
+}
 
 TEST_P(GoalMarkerPixels, EveryGoalShowsInTheFirstPlayingFrame) {
   const TGoalLevel l = GetParam();
@@ -172,6 +242,17 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, GoalMarkerPixels,
                                            TGoalLevel{"WASTELAND", 1}, TGoalLevel{"WASTELAND", 2}),
                          [](const ::testing::TestParamInfo<TGoalLevel>& p) {
                            return std::string(p.param.Set) + "_" + std::to_string(p.param.Number);
+                         });
+
+// Every sample level of the three sets.
+INSTANTIATE_TEST_SUITE_P(SampleLevels, HeadUpTextPixels,
+                         ::testing::Values(TGoalLevel{"STANDARD", -1}, TGoalLevel{"STANDARD", 0}, TGoalLevel{"STANDARD", 1},
+                                           TGoalLevel{"STANDARD", 2}, TGoalLevel{"STANDARD", 3}, TGoalLevel{"STANDARD", 4},
+                                           TGoalLevel{"STANDARD", 5}, TGoalLevel{"STANDARD", 6}, TGoalLevel{"TOWERFORMS", 1},
+                                           TGoalLevel{"TOWERFORMS", 2}, TGoalLevel{"WASTELAND", 1}, TGoalLevel{"WASTELAND", 2}),
+                         [](const ::testing::TestParamInfo<TGoalLevel>& p) {
+                           return std::string(p.param.Set) + "_" + (p.param.Number < 0 ? "minus" : "") +
+                                  std::to_string(std::abs(p.param.Number));
                          });
 
 }  // namespace

@@ -47,7 +47,7 @@ class Hud : public TPlayFixture {
 
 TEST_F(Hud, TheMessageForTheStartSuccessAndEachFailure) {
   Game.ShowGameMessage(1);
-  EXPECT_EQ(Shown(), "BUILD A TOWER|FOUR UNITS HIGH.");
+  EXPECT_EQ(Shown(), "BUILD A TOWER FOUR UNITS HIGH|WITH AT LEAST FOUR STONES.");
   Game.ShowGameMessage(2);
   EXPECT_EQ(Shown(), "HIGH ENOUGH!");
   struct Case {

@@ -263,7 +263,7 @@ TEST_F(LevelFlow, AGameRunsThroughTheLevelsetWithAFailureAndARestart) {
       ASSERT_EQ(GameState, GS_BIG_HINT);
       Frame();
       EXPECT_EQ(GameState, GS_BIG_HINT);
-      EXPECT_EQ(MenuLines[1].Text, "EACH STEP ENDS ITS OWN WAY:");
+      EXPECT_EQ(MenuLines[1].Text, "EACH STEP ENDS ITS WAY:");
       Click();
       ASSERT_EQ(GameState, GS_PLAY);
     }
@@ -546,12 +546,20 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
     const char* set;
     int level;
     std::vector<TStone> tower;
+    bool sampleRecord = false;  // the level comes with a record (and its ghost tower)
   } cases[] = {
       {"STANDARD", 0, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 1, {{1, 0, 0.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}}},
+      // Both sides: an L hanging half a unit over the sockle's left edge, a T in the middle, a box
+      // on the right and one on the T's knob (the L and the T lie on their centres of mass).
+      {"STANDARD", 2, {{1, -3 + 1 / 3.0f, 0.5f + 1 / 3.0f}, {2, 0, 0.75f}, {3, 2.5f, 0.5f}, {3, 0, 2.5f}}},
       // Speed limit 0.05, between the height marks and inside the side marks.
       {"STANDARD", 3, {{3, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}}},
       {"STANDARD", 4, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}},
+      // The glass and the comic level; the comic level's record (its ghost, four stones) is beaten
+      // by a tower of five.
+      {"STANDARD", 5, {{1, 0, 0.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}}},
+      {"STANDARD", 6, {{1, 0, 0.5f}, {2, 0, 1.5f}, {1, 0, 2.5f}, {1, 0, 3.5f}, {1, 0, 4.5f}}, true},
       {"WASTELAND", 1, {{1, 0, 0.5f}}},
       {"WASTELAND", 2, {{1, 0, 0.5f}, {1, 0, 1.5f}, {1, 0, 2.5f}}},
       {"TOWERFORMS", 1, {{2, 0, 0.5f}, {1, -1, 1.5f}, {1, 1, 1.5f}, {2, 0, 2.5f}}},
@@ -567,7 +575,14 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
     HeldStoneBody.reset();
     NextStoneAllowed = false;
     NextStoneFade = -100;
+    if (c.sampleRecord) Game.LoadBests();  // the set's records as the menus read them
+    const int record = BestScores[c.level];
+    if (c.sampleRecord) {  // its ghost tower solves the level too
+      EXPECT_GT(record, 0);
+      EXPECT_GE(ModelStoneCount, Level.RequiredStones) << "the record's ghost tower";
+    }
     for (const TStone& s : c.tower) {
+      Points = static_cast<std::int16_t>(Points + Level.DropPoints[s.kind]);  // as each drop gives them
       ++PlacedCount;
       StoneSequence[PlacedCount] = static_cast<std::int8_t>(s.kind);
       TD3DXMatrix m;
@@ -594,6 +609,9 @@ TEST_F(LevelFlow, EverySampleSolutionTowerStandsLongEnough) {
                              << ", height " << TowerHeight;
     EXPECT_EQ(FailedStone, 0) << "reason " << int(FailReason);
     EXPECT_LE(worst, Level.SpeedLimit);
+    if (c.sampleRecord) {
+      EXPECT_GT(BestScores[c.level], record) << "the sample record is beaten";
+    }
     Tap(DIK_ESCAPE);
     ASSERT_TRUE(RunToState(GS_MENU, 5));
   }

@@ -184,11 +184,11 @@ TEST_F(LookLevels, TheComicLevelHasOutlinesAndItsRecordTowerBesideTheRealOne) {
   ASSERT_NE(StoneOutlineModels[1], nullptr);
   Game.LoadBests();
   Game.LoadRecordTower();
-  EXPECT_EQ(BestScores[6], 150);
+  EXPECT_EQ(BestScores[6], 20);
   EXPECT_TRUE(Level.ShowModelTower);
-  ASSERT_EQ(ModelStoneCount, 3);
+  ASSERT_EQ(ModelStoneCount, 4);
   EXPECT_EQ(ModelStoneKinds[2], 2);
-  EXPECT_FLOAT_EQ(ModelStoneMatrices[3]._41, 8.5f);
+  EXPECT_FLOAT_EQ(ModelStoneMatrices[3]._41, 8.1f);
   EXPECT_FLOAT_EQ(ModelStoneMatrices[3]._42, 2.5f);
   EXPECT_FLOAT_EQ(ModelSockleMatrix._41, 8.0f);
 }

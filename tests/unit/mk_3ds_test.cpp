@@ -110,8 +110,9 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
   const Case cases[] = {
       {"box", SampleStone(1), 1, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {"bar", SampleStone(2), 3, {-1.5f, -0.5f, -0.5f}, {1.5f, 0.5f, 0.5f}},
-      {"L", SampleStone(3), 3, {-0.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
-      {"T", SampleStone(4), 4, {-1.5f, -0.5f, -0.5f}, {1.5f, 1.5f, 0.5f}},
+      // centred on their centres of mass, (1/3, 1/3) and (0, 1/4) of their first cell
+      {"L", SampleStone(3), 3, {-0.5f - 1 / 3.0f, -0.5f - 1 / 3.0f, -0.5f}, {1.5f - 1 / 3.0f, 1.5f - 1 / 3.0f, 0.5f}},
+      {"T", SampleStone(4), 4, {-1.5f, -0.75f, -0.5f}, {1.5f, 1.25f, 0.5f}},
       {"prism", SampleStone(5), prism, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
       {"sockle", SampleSockle(), 36, {-3, -2, -1.5f}, {3, 0, 1.5f}},  // as COLS\\SOCKLE\\DEFAULT.COL
       // the height line spans the play area, the side posts reach from above the held stone down

@@ -155,7 +155,7 @@ TEST_F(Play, NextSpawnIsOverTheTopStoneWithJitter) {
   TopStoneIndex = 0;  // no top stone yet: over the centre, no draw
   std::uint32_t seed = RandSeed;
   Game.ComputeNextSpawn(false);
-  EXPECT_FLOAT_EQ(HeldStoneMatrix.m[3][1], 0.5f + 3 + 2);  // T reaches 0.5 below its origin
+  EXPECT_FLOAT_EQ(HeldStoneMatrix.m[3][1], 0.75f + 3 + 2);  // T reaches 0.75 below its centre
   EXPECT_FLOAT_EQ(HeldStoneMatrix.m[3][0], 0);
   EXPECT_EQ(RandSeed, seed);
 

@@ -10,14 +10,23 @@
 
 #include "game/u_MainGame_internal.h"
 #include "tests/unit/frontend_fixture.h"
+#include "tools/mkdata/mkdata.h"
 
 namespace frontend_test {
 namespace {
 
 constexpr int kWindowWidth = 800;
 constexpr int kMargin = 4;  // design pixels a text keeps from the edge of what holds it
-// The big hint picture: design x 250, 300 wide.
-constexpr int kHintLeft = 250, kHintWidth = 300;
+// The big hint picture: design x 250, 300 wide, inside a rim of 4.
+constexpr int kHintLeft = 250, kHintWidth = 300, kHintRim = 4;
+// Where the menu drawing puts the level preview: small on the main menu, large on the level
+// screen (design pixels).
+constexpr TArtRect kMainPreview{19, 19, 219, 169}, kLevelPreview{250, 104, 550, 329};
+// The longest player name: fifteen of the widest letter. The record holder stands right-aligned
+// beside the preview, in the room the screen's layout leaves it (240 design pixels): a name of
+// fifteen ordinary letters.
+const std::string kLongestName(MAX_PLAYER_NAME, 'W');
+const std::string kLongHolderName = "KATHARINASCHMID";
 
 class SampleTexts : public FrontEnd {
  protected:
@@ -40,6 +49,34 @@ class SampleTexts : public FrontEnd {
     if (l.X >= left && l.X + l.Width <= right) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\"" << l.Text << "\" spans " << l.X << " .. " << l.X + l.Width
                                          << ", outside " << left << " .. " << right;
+  }
+  // Every line of the screen now built stands on the band of its background picture and keeps
+  // clear of the pictures: the background's own (menu art of the sample data) and the level
+  // preview the menu drawing puts on the screen.
+  // The main menu's level arrows stand beside the preview, off the band, by the screen's layout.
+  void CheckArt(const std::string& where, int art, const std::vector<TArtRect>& more = {},
+                const std::set<int>& offBand = {}) {
+    SCOPED_TRACE(where);
+    const TMenuArt a = SampleMenuArt(art);
+    std::vector<TArtRect> pictures = a.Pictures;
+    pictures.insert(pictures.end(), more.begin(), more.end());
+    int checked = 0;
+    for (int i = 1; i <= MenuLineCount; ++i) {
+      const TLine& l = MenuLines[i];
+      if (l.Text.empty() || l.LineType == 0 || l.Width <= 0) continue;
+      ++checked;
+      if (a.Band.Right > a.Band.Left && offBand.count(i) == 0) {
+        EXPECT_TRUE(Within(l, static_cast<int>(a.Band.Left), static_cast<int>(a.Band.Right))) << "line " << i << " on its band";
+      }
+      for (const TArtRect& p : pictures) {
+        const bool apart = l.X + l.Width + kMargin <= p.Left || l.X >= p.Right + kMargin || l.Y + l.Height + kMargin <= p.Top ||
+                           l.Y >= p.Bottom + kMargin;
+        EXPECT_TRUE(apart) << "line " << i << " \"" << l.Text << "\" at " << l.X << ", " << l.Y << " (" << l.Width << " x "
+                           << l.Height << ") covers the picture " << p.Left << ".." << p.Right << ", " << p.Top << ".."
+                           << p.Bottom;
+      }
+    }
+    EXPECT_GT(checked, 0);
   }
   // The lines of the menu screen now built, and the help lines of each of them hovered.
   void CheckScreen(const std::string& where) {
@@ -125,6 +162,63 @@ TEST_F(SampleTexts, MenuInfoAndHelpLinesFitTheWindowInBothLanguages) {
   }
 }
 
+// The screens on their sample backgrounds, with the longest name as player (its name being typed)
+// and a long one as record holder, the longest display mode, each level of each set (each with a
+// preview picture of its own or of its number) and each page of the manual and the credits.
+TEST_F(SampleTexts, MenuLinesStandOnTheirBandAndClearOfThePicturesAtTheLongestName) {
+  Modes.Add("3219201200");
+  PlayerName = kLongestName;
+  for (std::uint8_t language : {0, 1}) {
+    Language = language;
+    SCOPED_TRACE("language " + std::to_string(language));
+    Build(MENU_MAIN);
+    SettleMenu();
+    ClickLine(3);  // SETUP
+    ASSERT_EQ(CurrentMenu, MENU_SETUP);
+    for (int m = 0; m < Modes.Count(); ++m) {
+      ClickLine(2);  // the next display mode
+      CheckArt("setup " + MenuLines[2].Text, MENU_SETUP);
+    }
+    for (std::uint8_t menu : {MENU_SET_SOLVED, MENU_LANGUAGE, MENU_QUIT}) {
+      Build(menu);
+      CheckArt("menu " + std::to_string(menu), menu);
+    }
+    for (int s = 0; s < Levelsets->Count(); ++s) {
+      LevelsetIndex = static_cast<std::uint8_t>(s);
+      MainGame->ScanLevels();
+      for (int n = Level.FirstNumber; n <= Level.LastNumber; ++n) {
+        const std::string where = (*Levelsets)[s] + " level " + std::to_string(n);
+        Level.Number = static_cast<std::int16_t>(n);
+        MainGame->LoadLevel(true);
+        EXPECT_NE(LevelPreviewName(), "LEVELS\\NA.H4G") << where << ": the missing-picture box as its preview";
+        BestScores[n] = 65535;
+        RecordHolders[n] = kLongHolderName;
+        NameEntryActive = true;
+        SetPreviousMenu(MENU_LEVEL);
+        Build(MENU_LEVEL);
+        CheckArt(where, MENU_LEVEL, {kLevelPreview});
+        Build(MENU_MAIN);
+        CheckArt(where + " main menu", MENU_MAIN, {kMainPreview}, {12, 13});
+        BestScores[n] = 0;
+        RecordHolders[n].clear();
+      }
+    }
+    NameEntryActive = false;
+    for (int entry : {4, 6}) {  // HOW TO PLAY, CREDITS: the first page on its picture, the others on the plain one
+      Build(MENU_MAIN);
+      SettleMenu();
+      ClickLine(entry);
+      ASSERT_EQ(CurrentMenu, MENU_INFO);
+      std::set<int> pages;
+      while (CurrentMenu == MENU_INFO && pages.insert(InfoPage).second) {
+        CheckArt("info " + std::to_string(entry) + " page " + std::to_string(InfoPage), InfoPage == 0 ? MENU_INFO : 0);
+        if (MenuLines[4].Text.empty()) break;
+        ClickLine(4);
+      }
+    }
+  }
+}
+
 TEST_F(SampleTexts, LevelMessagesFitTheirFrameAndBigHintLinesTheirPicture) {
   std::vector<std::string> sets;
   for (int s = 0; s < Levelsets->Count(); ++s) sets.push_back((*Levelsets)[s]);
@@ -182,7 +276,8 @@ TEST_F(SampleTexts, LevelMessagesFitTheirFrameAndBigHintLinesTheirPicture) {
           for (int k = 1; k <= 4; ++k) {
             ++hints;
             EXPECT_TRUE(Drawable(MenuLines[k].Text)) << "big hint line " << k;
-            EXPECT_TRUE(Within(MenuLines[k], kHintLeft + kMargin, kHintLeft + kHintWidth - kMargin)) << "big hint line " << k;
+            EXPECT_TRUE(Within(MenuLines[k], kHintLeft + kHintRim + kMargin, kHintLeft + kHintWidth - kHintRim - kMargin))
+                << "big hint line " << k;
           }
         }
       }

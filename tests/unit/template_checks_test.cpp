@@ -68,7 +68,10 @@ TEST_F(TemplateChecks, TheLShapeCoversItsCellsInEachOrientation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.degrees << " degrees");
     PlacedCount = 0;
-    Put(3, 0, 2.5f, c.degrees);
+    // The body lies on the L's centre of mass, (1/3, 1/3) from the middle of its first cell,
+    // which is put at (0, 2.5).
+    const float a = c.degrees * 3.14159265f / 180, d = 1 / 3.0f;
+    Put(3, d * std::cos(a) - d * std::sin(a), 2.5f + d * std::sin(a) + d * std::cos(a), c.degrees);
     Game.CheckSilhouetteCoverage();
     EXPECT_FALSE(StoneOutsideSilhouette);
     EXPECT_EQ(Covered(), c.cells);

@@ -2,12 +2,14 @@
 // the one physics/u_krBody.h reads; tree parts carry the serialized tree of
 // platform/newton/newton_tree.h.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/newton/newton_tree.h"
+#include "tools/mkdata/stone_shapes.h"
 
 class TColWriter {
  public:
@@ -109,36 +111,33 @@ inline std::vector<std::uint8_t> SampleSockleCol() {
   return w.Bytes;
 }
 
-// Shape ids 1 .. 5: unit box, bar 3 x 1 x 1, L, T, upright cylinder. Empty for other ids.
+// Shape ids 1 .. 5 (stone_shapes.h): the cell shapes as boxes, one per run of cells in a row,
+// centred on the shape's centre of mass; the cylinder upright. Empty for other ids.
 inline std::vector<std::uint8_t> SampleStoneCol(int shape) {
   TColWriter w;
-  const TColWriter::TMatrix id = TColWriter::Translation(0, 0, 0);
-  switch (shape) {
-    case 1:
-      w.PartCount(1);
-      w.Box(1, 1, 1, id);
-      break;
-    case 2:
-      w.PartCount(1);
-      w.Box(3, 1, 1, id);
-      break;
-    case 3:  // cells (0,0) (0,1) (0,2) (1,0); centre of mass (0.25, 0.75)
-      w.PartCount(2);
-      w.Box(1, 3, 1, TColWriter::Translation(-0.25f, 0.25f, 0));
-      w.Box(1, 1, 1, TColWriter::Translation(0.75f, -0.75f, 0));
-      break;
-    case 4:  // cells (0,1) (1,1) (2,1) (1,0); centre of mass (1, 0.75)
-      w.PartCount(2);
-      w.Box(3, 1, 1, TColWriter::Translation(0, 0.25f, 0));
-      w.Box(1, 1, 1, TColWriter::Translation(0, -0.75f, 0));
-      break;
-    case 5:  // its axis turned from x to y
-      w.PartCount(1);
-      w.Cylinder(0.5f, 1, TColWriter::UprightX(0, 0, 0));
-      break;
-    default:
-      break;
+  if (shape == 5) {  // its axis turned from x to y
+    w.PartCount(1);
+    w.Cylinder(0.5f, 1, TColWriter::UprightX(0, 0, 0));
+    return w.Bytes;
   }
+  TStoneCells cells = SampleStoneCells(shape);
+  if (cells.empty()) return w.Bytes;
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0]; });
+  struct TRun {
+    int first, last, row;
+  };
+  std::vector<TRun> runs;
+  for (const auto& c : cells)
+    if (!runs.empty() && runs.back().row == c[1] && runs.back().last + 1 == c[0])
+      runs.back().last = c[0];
+    else
+      runs.push_back({c[0], c[0], c[1]});
+  const std::array<float, 2> centre = SampleStoneCentre(shape);
+  w.PartCount(static_cast<std::int32_t>(runs.size()));
+  for (const TRun& r : runs)
+    w.Box(static_cast<float>(r.last - r.first + 1), 1, 1,
+          TColWriter::Translation(0.5f * static_cast<float>(r.first + r.last) - centre[0],
+                                  static_cast<float>(r.row) - centre[1], 0));
   return w.Bytes;
 }
 constexpr int kSampleStoneShapes = 5;

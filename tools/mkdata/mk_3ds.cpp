@@ -276,10 +276,11 @@ void AddBox(T3DSWriterObject& o, const D3DXVECTOR3& Min, const D3DXVECTOR3& Max,
   }
 }
 
-void AddCells(T3DSWriterObject& o, const std::vector<std::array<int, 3>>& Cells) {
+void AddCells(T3DSWriterObject& o, const std::vector<std::array<int, 3>>& Cells, const D3DXVECTOR3& Shift) {
   std::set<std::array<int, 3>> have(Cells.begin(), Cells.end());
   for (const std::array<int, 3>& c : Cells) {
     D3DXVECTOR3 centre(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
+    centre += Shift;
     for (const TFaceDir& d : kBoxDirs) {
       std::array<int, 3> next{c[0] + static_cast<int>(d.N.x), c[1] + static_cast<int>(d.N.y),
                               c[2] + static_cast<int>(d.N.z)};
@@ -359,18 +360,14 @@ T3DSWriterMaterial Mat(const std::string& name, const std::string& texture, std:
 
 T3DSWriter SampleStone(int Shape) {
   T3DSWriterMaterial m = Mat("STONE", "STONE.PNG", 230, 230, 230);
-  switch (Shape) {
-    case 1: return OneObject("Stone", m, [](T3DSWriterObject& o) { AddCells(o, {{0, 0, 0}}); });
-    case 2:
-      return OneObject("Stone", m, [](T3DSWriterObject& o) { AddCells(o, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}); });
-    case 3:
-      return OneObject("Stone", m, [](T3DSWriterObject& o) { AddCells(o, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}); });
-    case 4:
-      return OneObject("Stone", m,
-                       [](T3DSWriterObject& o) { AddCells(o, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}); });
-    case 5: return OneObject("Stone", m, [](T3DSWriterObject& o) { AddPrism(o, 0.5f, -0.5f, 0.5f, 12); });
-    default: throw std::invalid_argument("no sample stone of shape " + std::to_string(Shape));
-  }
+  if (Shape == 5) return OneObject("Stone", m, [](T3DSWriterObject& o) { AddPrism(o, 0.5f, -0.5f, 0.5f, 12); });
+  const TStoneCells cells = SampleStoneCells(Shape);
+  if (cells.empty() || Shape > SAMPLE_STONE_SHAPES)
+    throw std::invalid_argument("no sample stone of shape " + std::to_string(Shape));
+  std::vector<std::array<int, 3>> cells3;
+  for (const auto& c : cells) cells3.push_back({c[0], c[1], 0});
+  const std::array<float, 2> centre = SampleStoneCentre(Shape);
+  return OneObject("Stone", m, [&](T3DSWriterObject& o) { AddCells(o, cells3, {-centre[0], -centre[1], 0}); });
 }
 
 T3DSWriter SampleSockle() {

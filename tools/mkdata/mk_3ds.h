@@ -86,8 +86,8 @@ void AddTriangle(T3DSWriterObject& o, std::uint32_t a, std::uint32_t b, std::uin
 // coordinates of UvPerUnit repeats per unit of length.
 void AddBox(T3DSWriterObject& o, const D3DXVECTOR3& Min, const D3DXVECTOR3& Max, float UvPerUnit = 1.0f);
 // The outside of a set of unit cells centred on whole-numbered points (cell (0,0,0) spans
-// -0.5..0.5): faces between two cells are left out.
-void AddCells(T3DSWriterObject& o, const std::vector<std::array<int, 3>>& Cells);
+// -0.5..0.5), every cell moved by Shift: faces between two cells are left out.
+void AddCells(T3DSWriterObject& o, const std::vector<std::array<int, 3>>& Cells, const D3DXVECTOR3& Shift = {0, 0, 0});
 // A prism with Sides sides around the Y axis approximating a cylinder; smooth sides, flat caps.
 void AddPrism(T3DSWriterObject& o, float Radius, float MinY, float MaxY, int Sides);
 // One key each: at Position, unrotated, unit scale.
@@ -95,9 +95,9 @@ void SetStaticKeys(T3DSWriterObject& o, const D3DXVECTOR3& Position);
 
 // ---- the sample theme ----
 
-// Stone shape ids of the sample theme: 1 unit box, 2 bar 3x1x1 along X, 3 L of three cells
-// (0,0,0) (1,0,0) (0,1,0), 4 T of four cells (-1,0,0) (0,0,0) (1,0,0) (0,1,0), 5 a twelve-sided
-// prism of radius 0.5 and height 1 along Y. All are centred on the origin of cell (0,0,0).
+// Stone shape ids of the sample theme: the cells of stone_shapes.h (1 unit box, 2 bar 3x1x1 along
+// X, 3 L of three cells, 4 T of four cells), each centred on its centre of mass as its collision
+// file is; 5 a twelve-sided prism of radius 0.5 and height 1 along Y, centred on the origin.
 constexpr int SAMPLE_STONE_SHAPES = 5;
 T3DSWriter SampleStone(int Shape);
 T3DSWriter SampleSockle();          // box 6 wide (x), 1 high (y -1..0), 4 deep (z)

@@ -35,9 +35,9 @@ TBytes PagePicture(int stones, int r, int g, int b) {
 }  // namespace
 
 void WriteBigHints(TDataWriter& w) {
-  w.WriteLines("INFOS\\BIGHINTS\\1.TXT", {"EACH STEP ENDS ITS OWN WAY:", "READ, KEYS, TURN OR DROP.",
+  w.WriteLines("INFOS\\BIGHINTS\\1.TXT", {"EACH STEP ENDS ITS WAY:", "READ, KEYS, TURN OR DROP.",
                                            "THE TOP LINES SAY HOW.", "CLICK TO START.",
-                                           "JEDER SCHRITT ENDET ANDERS:", "LESEN, TASTE, DREHEN, FALLEN.",
+                                           "JEDER SCHRITT ENDET ANDERS:", "LESEN, TASTE, DREHEN, FALL.",
                                            "DIE ZEILEN OBEN SAGEN WIE.", "KLICKEN ZUM STARTEN."});
   w.WriteAsset("INFOS\\BIGHINTS\\1.H4G", PagePicture(3, 120, 160, 230));
   w.WriteAsset("INFOS\\BIGHINTS\\1-1.H4G", PagePicture(3, 230, 200, 120));

@@ -50,6 +50,11 @@ struct TSampleLevel {
   const char* FogStart = "100";
   const char* FogEnd = "50";  // start above end: no fog
   int ClearColor = 0x405070;
+  const char* SkyPicture = "PLASTIC";
+  // The head-up texts, the start, solved and failure messages (0x00RRGGBB): the texts white on the
+  // deep sky and the dark ground of the common look, the messages yellow, green and red on the
+  // panel's dark inside (the red at about 4.8 : 1).
+  std::vector<int> HudColors{0xFFFFFF, 0xFFFF00, 0x00FF00, 0xFF0000};
   std::vector<std::string> StartEn{}, StartDe{};
   std::string SolvedEn{}, SolvedDe{};
 };
@@ -175,7 +180,7 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
   add(lv.FogEnd);
   add(I(lv.ClearColor));
   add("0");
-  add("PLASTIC");
+  add(lv.SkyPicture);
   add("Exchange, stable view distance, start points");
   add(lv.Exchange ? "True" : "False");
   add("18");
@@ -210,7 +215,7 @@ std::vector<std::string> LevelLines(const TSampleLevel& lv) {
 
   // B13
   for (const char* v : {"200", "200", "255"}) add(v);
-  for (int c : {0x8080FF, 0xFFFF00, 0x00FF00, 0xFF0000}) add(I(c));
+  for (int c : lv.HudColors) add(I(c));
   add("Unused, upside down, mouse x, mouse y");
   add("False");
   add("False");
@@ -279,6 +284,9 @@ void InDuneTheme(TSampleLevel& lv) {
   lv.SoundSet = "DUNE";
   lv.SkyBox = "DUNE";
   lv.MeshLetters = "KQ";
+  // A warm light sky over the sand: the head-up texts dark brown on both.
+  lv.SkyPicture = "DUNE";
+  lv.HudColors[0] = 0x2A1400;
 }
 
 std::vector<TSampleLevel> SampleLevels() {
@@ -301,8 +309,8 @@ std::vector<TSampleLevel> SampleLevels() {
   l1.RequiredStones = 4;
   l1.Stones = {1, 2, 1};
   l1.StartPoints = 10;
-  l1.StartEn = {"Build a tower;four units high.;;0"};
-  l1.StartDe = {"Baue einen Turm,;vier Einheiten hoch.;;0"};
+  l1.StartEn = {"Build a tower four units high;with at least four stones.;;0"};
+  l1.StartDe = {"Baue einen Turm, vier Einheiten;hoch, aus mindestens vier Steinen.;;0"};
   l1.SolvedEn = "High enough!;;;0";
   l1.SolvedDe = "Hoch genug!;;;0";
   levels.push_back(l1);
@@ -320,8 +328,8 @@ std::vector<TSampleLevel> SampleLevels() {
   l2.ClearColor = 0x203040;
   l2.AddOnSet = "MILL";
   l2.Events = {"100;0;20;10;True;"};  // turns once, then pauses 2 to 3 seconds
-  l2.StartEn = {"Reach out to both sides.;TAB exchanges the stone;with the next one.;0"};
-  l2.StartDe = {"Baue zu beiden Seiten hinaus.;TAB tauscht den Stein;mit dem n\xE4" "chsten.;0"};
+  l2.StartEn = {"Reach out to both sides;with at least four stones.;TAB exchanges the stone.;0"};
+  l2.StartDe = {"Baue zu beiden Seiten hinaus,;mit mindestens vier Steinen.;TAB tauscht den Stein.;0"};
   l2.SolvedEn = "Wide enough!;;;0";
   l2.SolvedDe = "Breit genug!;;;0";
   levels.push_back(l2);
@@ -335,8 +343,8 @@ std::vector<TSampleLevel> SampleLevels() {
   l3.StoneLimit = -10;
   l3.RequiredStones = 5;
   l3.Stones = {3, 1, 2};
-  l3.StartEn = {"Stay inside the red marks;and keep the tower still.;;0"};
-  l3.StartDe = {"Bleib innerhalb der roten Marken;und halte den Turm ruhig.;;0"};
+  l3.StartEn = {"Five stones inside the red marks,;at least three units high,;and keep the tower still.;0"};
+  l3.StartDe = {"F\xFCnf Steine in den roten Marken,;mindestens drei Einheiten hoch,;und halte den Turm ruhig.;0"};
   l3.SolvedEn = "Rock steady!;;;0";
   l3.SolvedDe = "Felsenfest!;;;0";
   levels.push_back(l3);
@@ -345,8 +353,8 @@ std::vector<TSampleLevel> SampleLevels() {
   l4.Ascending = true;
   l4.RequiredStones = 5;
   l4.Stones = {2, 1, -1, 2, 1};
-  l4.StartEn = {"Every stone must lie higher;than the one before.;;0"};
-  l4.StartDe = {"Jeder Stein muss h\xF6her liegen;als der vorige.;;0"};
+  l4.StartEn = {"Five stones, each of them lying;higher than the one before.;;0"};
+  l4.StartDe = {"F\xFCnf Steine, jeder muss h\xF6her;liegen als der vorige.;;0"};
   l4.SolvedEn = "Up the stairs!;;;0";
   l4.SolvedDe = "Die Treppe hinauf!;;;0";
   levels.push_back(l4);
@@ -370,8 +378,8 @@ std::vector<TSampleLevel> SampleLevels() {
   dune.RequiredStones = 3;
   dune.Stones = {1, 2};
   InDuneTheme(dune);
-  dune.StartEn = {"Sand everywhere.;;;0"};
-  dune.StartDe = {"\xDC" "berall Sand.;;;0"};
+  dune.StartEn = {"Sand everywhere. Three stones,;three units high.;;0"};
+  dune.StartDe = {"\xDC" "berall Sand. Drei Steine,;drei Einheiten hoch.;;0"};
   dune.SolvedEn = "Built on sand!;;;0";
   dune.SolvedDe = "Auf Sand gebaut!;;;0";
   levels.push_back(dune);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,23 +52,47 @@ std::vector<TBlock> Tower(double ox, double oy, double w, double h) {
 
 TPixel Night(double t) { return Blend({12, 18, 48}, {38, 70, 110}, t); }
 
-// A menu background: a gradient with a soft weave, a calmer band under the menu lines on the
-// right, and a tower of stones at the left; accent tints it, tag marks the language variants
-// with a band of colour at the bottom.
-// The band lies under the menu lines (most screens' lines stand right of the centre).
-struct TBand {
-  double Left = 470, Right = 790;
+// The bounds of a picture's blocks.
+TArtRect Bounds(const std::vector<TBlock>& blocks) {
+  TArtRect r{1e9, 1e9, -1e9, -1e9};
+  for (const TBlock& b : blocks) r = {std::min(r.Left, b.x0), std::min(r.Top, b.y0), std::max(r.Right, b.x1), std::max(r.Bottom, b.y1)};
+  return r;
+}
+
+// Where each background's tower stands (left, top, width, height of its box) and its band.
+struct TBackgroundPlan {
+  double BandLeft, BandRight;
+  double TowerX, TowerY, TowerW, TowerH;
 };
-TBytes MenuBackground(const TPixel& top, const TPixel& bottom, const TPixel& accent, double towerX,
-                      const TPixel* tag = nullptr, TBand band = {}) {
+// The main menu's lines stand on the right, its tower at the left; the other screens centre their
+// lines on a band under all of them and put the tower where no line comes: left of the level
+// screen's preview, below the setup's last line, between the info pages' buttons, beside the
+// buttons of the language choice and the quit question.
+TBackgroundPlan Plan(int menu) {
+  switch (menu) {
+    case 1: return {470, 796, 40, 250, 200, 330};
+    case 2: return {4, 796, 660, 490, 120, 105};
+    case 4: return {4, 796, 0, 110, 120, 330};
+    case 11: return {4, 796, 340, 465, 120, 125};
+    case 90: return {200, 760, 20, 250, 200, 330};
+    case 98: return {40, 760, 590, 250, 200, 330};
+    case 99: return {250, 650, 630, 250, 160, 330};
+    default: return {0, 0, 0, 0, 0, 0};
+  }
+}
+
+// A menu background: a gradient with a soft weave, a calmer band under the menu lines, and a
+// tower of stones; accent tints it, tag marks the language variants with a band of colour at
+// the bottom.
+TBytes MenuBackground(int menu, const TPixel& top, const TPixel& bottom, const TPixel& accent, const TPixel* tag = nullptr) {
   const int W = 800, H = 600;
-  const std::vector<TBlock> tower = Tower(towerX, 250, 200, 330);
+  const TBackgroundPlan plan = Plan(menu);
+  const std::vector<TBlock> tower = Tower(plan.TowerX, plan.TowerY, plan.TowerW, plan.TowerH);
   return DrawPicture(W, H, false, [&](double x, double y) {
     TPixel c = Blend(top, bottom, y / H);
     const double weave = 0.5 + 0.5 * std::sin((x + y) * 0.05) * std::sin((x - y) * 0.05);
     c = Blend(c, accent, 0.12 * weave);
-    // the menu band on the right
-    if (x > band.Left && x < band.Right) c = Shade(c, 0.7);
+    if (x > plan.BandLeft && x < plan.BandRight) c = Shade(c, 0.7);
     TPixel b{};
     if (BlockAt(tower, x, y, b)) c = Blend(c, b, 0.8);
     if (tag && y > H - 12) c = *tag;
@@ -234,27 +259,35 @@ void WriteMenuData(TDataWriter& w) {
   // question; the setup exists only in its two language variants, and the manual and the
   // credits have a picture for their first page (the other pages fall back to DEFAULT.H4G).
   const TPixel gold{210, 170, 70}, teal{60, 170, 170}, rose{200, 90, 120}, green{90, 180, 90};
-  w.WriteAsset("GRAPHICS\\M-1.H4G", MenuBackground({20, 30, 70}, {70, 40, 90}, gold, 40));
-  w.WriteAsset("GRAPHICS\\M-4.H4G", MenuBackground({15, 50, 60}, {20, 90, 80}, teal, 560));
+  w.WriteAsset("GRAPHICS\\M-1.H4G", MenuBackground(1, {20, 30, 70}, {70, 40, 90}, gold));
+  w.WriteAsset("GRAPHICS\\M-4.H4G", MenuBackground(4, {15, 50, 60}, {20, 90, 80}, teal));
   const TPixel english{40, 60, 160}, german{200, 40, 40};
-  // The setup centres its lines: its band lies under the middle.
-  const TBand middle{130, 670};
-  w.WriteAsset("GRAPHICS\\M-0-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 20, &english, middle));
-  w.WriteAsset("GRAPHICS\\M-1-2.H4G", MenuBackground({40, 30, 30}, {90, 60, 40}, rose, 20, &german, middle));
-  w.WriteAsset("GRAPHICS\\LANGUAGE.H4G", MenuBackground({10, 10, 30}, {40, 60, 90}, teal, 300));
+  w.WriteAsset("GRAPHICS\\M-0-2.H4G", MenuBackground(2, {40, 30, 30}, {90, 60, 40}, rose, &english));
+  w.WriteAsset("GRAPHICS\\M-1-2.H4G", MenuBackground(2, {40, 30, 30}, {90, 60, 40}, rose, &german));
+  w.WriteAsset("GRAPHICS\\LANGUAGE.H4G", MenuBackground(98, {10, 10, 30}, {40, 60, 90}, teal));
   // The level-set-solved screen centres its lines 80 design pixels right of the middle: its band
-  // and its rays are centred there, the tower stands left of them.
-  w.WriteAsset("GRAPHICS\\M-90.H4G", MenuBackground({50, 40, 10}, {120, 90, 20}, gold, 20, nullptr, {200, 760}));
-  w.WriteAsset("GRAPHICS\\M-99.H4G", MenuBackground({30, 10, 10}, {60, 20, 30}, rose, 560));
-  w.WriteAsset("GRAPHICS\\MpX110.H4G", MenuBackground({20, 40, 30}, {30, 80, 50}, green, 560));
-  w.WriteAsset("GRAPHICS\\MpX120.H4G", MenuBackground({30, 20, 50}, {60, 40, 90}, gold, 560));
+  // is centred there, the tower stands left of it.
+  w.WriteAsset("GRAPHICS\\M-90.H4G", MenuBackground(90, {50, 40, 10}, {120, 90, 20}, gold));
+  w.WriteAsset("GRAPHICS\\M-99.H4G", MenuBackground(99, {30, 10, 10}, {60, 20, 30}, rose));
+  w.WriteAsset("GRAPHICS\\MpX110.H4G", MenuBackground(11, {20, 40, 30}, {30, 80, 50}, green));
+  w.WriteAsset("GRAPHICS\\MpX120.H4G", MenuBackground(11, {30, 20, 50}, {60, 40, 90}, gold));
 
-  // The level previews (a level's picture number is its own number): STANDARD's levels 0 to 3
-  // have their own, DUNE's level 1 takes the common picture 1, STANDARD's level 4 none (NA.H4G).
-  const TPixel skies[4] = {{80, 130, 210}, {120, 80, 160}, {60, 150, 170}, {200, 120, 90}};
-  for (int n = 0; n < 4; ++n)
-    w.WriteAsset("LEVELS\\STANDARD\\" + std::to_string(n) + ".H4G", Preview(skies[n], {70, 140, 70}));
+  // The level previews (a level's picture number is its own number): the common picture 1, which
+  // the first level of every set without its own takes, and a picture of its own for every other
+  // level written so far, in its set's colours; NA.H4G stays for a level added without one.
   w.WriteAsset("LEVELS\\1.H4G", Preview({220, 170, 110}, {200, 170, 100}));
+  const TPixel skies[] = {{80, 130, 210}, {120, 80, 160}, {60, 150, 170}, {200, 120, 90}, {90, 110, 200}, {150, 100, 170}};
+  const std::vector<std::string> written = w.Written();
+  for (const std::string& path : written) {
+    const std::size_t slash = path.rfind('\\');
+    if (path.rfind("LEVELS\\", 0) != 0 || slash <= 7 || path.size() < 4 || path.substr(path.size() - 4) != ".LVL") continue;
+    const std::string set = path.substr(7, slash - 7), number = path.substr(slash + 1, path.size() - 4 - slash - 1);
+    if (set.find('\\') != std::string::npos || number.empty() || number[0] == '-' || number == "1" && set != "STANDARD") continue;
+    const int n = std::stoi(number);
+    const TPixel sky = skies[static_cast<std::size_t>(n) % std::size(skies)];
+    const TPixel ground = set == "WASTELAND" ? TPixel{200, 170, 100} : set == "TOWERFORMS" ? TPixel{110, 110, 130} : TPixel{70, 140, 70};
+    w.WriteAsset("LEVELS\\" + set + "\\" + number + ".H4G", Preview(sky, ground));
+  }
   w.WriteAsset("LEVELS\\NA.H4G", NoPreview());
   w.WriteAsset("GRAPHICS\\CORNER.H4P", Frame({210, 170, 70}, 8));
   w.WriteAsset("GRAPHICS\\CORNER2.H4P", Frame({60, 170, 170}, 6));
@@ -268,6 +301,12 @@ void WriteMenuData(TDataWriter& w) {
   w.WriteLines("INFOS\\MANUAL1.TXT", ManualGerman());
   w.WriteLines("INFOS\\CREDITS0.TXT", Credits(false));
   w.WriteLines("INFOS\\CREDITS1.TXT", Credits(true));
+}
+
+TMenuArt SampleMenuArt(int menu) {
+  const TBackgroundPlan plan = Plan(menu);
+  if (plan.BandRight <= plan.BandLeft) return {};
+  return {{plan.BandLeft, 0, plan.BandRight, 600}, {Bounds(Tower(plan.TowerX, plan.TowerY, plan.TowerW, plan.TowerH))}};
 }
 
 // The parts of the sample data that tests rebuild as they stand.

@@ -97,9 +97,10 @@ void WritePictures(TDataWriter& w) {
     TPixel stone = Shade(Blend({150, 150, 160}, {120, 118, 130}, 0.5 + 0.5 * std::sin(x * 23 + y * 7)), Bevel(tx, ty, 0.15));
     return mortar ? TPixel{70, 68, 75} : stone;
   });
+  // A deep green, so that the head-up texts (white) read on it and the glass stones stand out.
   auto ground = Picture(128, 128, false, [](double x, double y) {
     bool dark = (static_cast<int>(x * 8) + static_cast<int>(y * 8)) % 2 != 0;
-    TPixel c = dark ? TPixel{60, 120, 60} : TPixel{85, 150, 75};
+    TPixel c = dark ? TPixel{38, 78, 40} : TPixel{52, 98, 48};
     return Shade(c, 0.85 + 0.15 * std::sin(x * 6.28) * std::cos(y * 6.28));
   });
   w.WriteAsset("TEXTURES\\PLASTIC\\Sockle.H4G", sockle);
@@ -114,12 +115,12 @@ void WritePictures(TDataWriter& w) {
   w.WriteAsset("TEXTURES\\STONES\\NEUTRAL.H4G", Picture(64, 64, false, tile({225, 205, 170})));
   w.WriteAsset("TEXTURES\\STONES\\DEFAULT.H4G", Picture(64, 64, false, tile({245, 245, 245})));
   // Glass: clear and nearly white (the glass look multiplies it with what lies behind the
-  // stone), a light rim along the edges and a diagonal sheen.
+  // stone), a darker blue rim along the edges that outlines it on light grounds, and a diagonal sheen.
   w.WriteAsset("TEXTURES\\STONES\\GLASS.H4G", Picture(64, 64, false, [](double x, double y) {
     const double edge = std::min(std::min(x, 1 - x), std::min(y, 1 - y));
     const double sheen = std::exp(-std::pow((x + y - 0.8) / 0.12, 2));
     TPixel c = Blend({225, 240, 255}, {255, 255, 255}, sheen);
-    return edge < 0.08 ? TPixel{255, 255, 255} : c;
+    return edge < 0.13 ? TPixel{110, 140, 185} : c;
   }));
   w.WriteAsset("TEXTURES\\STONES\\SPHERE.H4G", Picture(128, 128, false, [](double x, double y) {
     double d = std::hypot(x - 0.35, y - 0.3);
@@ -155,16 +156,31 @@ void WritePictures(TDataWriter& w) {
     return Blend({60, 45, 40}, {25, 20, 20}, std::hypot(x - 0.5, y - 0.5) * 2);
   }));
 
-  // Sky picture PLASTIC and the sky picture fall-backs: gradient with a low sun.
+  // Sky picture PLASTIC and the sky picture fall-backs: a deep evening gradient with a low sun,
+  // dark enough behind the head-up texts (white, top left) to read them.
   auto skyPicture = [](double sunX) {
     return [sunX](double x, double y) {
       double sun = std::hypot((x - sunX) * 2, y - 0.7);
-      TPixel c = Sky(y);
+      TPixel c = Blend({20, 40, 105}, {55, 90, 160}, std::pow(y, 1.6));
       return sun < 0.06 ? TPixel{255, 240, 190} : Blend(c, {255, 210, 150}, 0.5 - sun);
     };
   };
   w.WriteAsset("TEXTURES\\SKYPICS\\PLASTIC.H4G", Picture(512, 256, false, skyPicture(0.7)));
   w.WriteAsset("TEXTURES\\SKYPICS\\DEFAULT.H4P", Picture(512, 256, false, skyPicture(0.3)));
+  // ICE (the glass level): a pale ground of frosted tiles with a blue grid that the glass stones
+  // bend, and a pale sky; the head-up texts are dark on both.
+  w.WriteAsset("TEXTURES\\ICE\\Ground.H4G", Picture(128, 128, false, [](double x, double y) {
+    const double gx = std::fmod(x * 8, 1.0), gy = std::fmod(y * 8, 1.0);
+    const bool line = gx < 0.08 || gy < 0.08;
+    return line ? TPixel{120, 160, 200} : Blend({215, 232, 245}, {235, 245, 252}, 0.5 + 0.5 * std::sin(x * 9 + y * 5));
+  }));
+  w.WriteAsset("TEXTURES\\SKYPICS\\ICE.H4G", Picture(512, 256, false, [](double, double y) {
+    return Blend({190, 215, 240}, {235, 242, 250}, y);
+  }));
+  // DUNE: a pale warm sky over the sand, under which the head-up texts are dark.
+  w.WriteAsset("TEXTURES\\SKYPICS\\DUNE.H4G", Picture(512, 256, false, [](double, double y) {
+    return Blend({225, 195, 140}, {245, 225, 180}, y);
+  }));
 
   // Fixed assets: the black fade picture and the firework particle (a soft white dot).
   w.WriteAsset("TEXTURES\\BLACK.H4G", Picture(8, 8, false, [](double, double) { return TPixel{0, 0, 0}; }));

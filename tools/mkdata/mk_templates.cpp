@@ -2,36 +2,46 @@
 // with a silhouette level (fill the outline) and a model-tower level (copy the ghost tower; a
 // stone outside its outline fails at once), each with its template file.
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "tools/mkdata/level_patch.h"
 #include "tools/mkdata/mk_3ds.h"
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/stone_shapes.h"
 
 namespace {
 
-using TCells = std::vector<std::array<int, 2>>;
-
-// The unit cells of each sample shape in its own x-y plane, the stone's origin in cell (0, 0)
-// (the sample meshes are built from the same cells).
-TCells ShapeCells(int shape) {
-  switch (shape) {
-    case SHAPE_BAR: return {{-1, 0}, {0, 0}, {1, 0}};
-    case SHAPE_L: return {{0, 0}, {1, 0}, {0, 1}};
-    case SHAPE_T: return {{-1, 0}, {0, 0}, {1, 0}, {0, 1}};
-    default: return {{0, 0}};  // box, and the upright cylinder seen from the front
-  }
-}
-
-// A cell turned into orientation o: the stone's x axis along +x, -y, -x, +y.
-std::array<int, 2> Turned(const std::array<int, 2>& c, int o) {
+// A point of the stone's own x-y plane turned into orientation o: the stone's x axis along +x,
+// -y, -x, +y.
+std::array<float, 2> Turned(const std::array<float, 2>& c, int o) {
   switch (o) {
     case 1: return {c[1], -c[0]};
     case 2: return {-c[0], -c[1]};
     case 3: return {-c[1], c[0]};
     default: return c;
   }
+}
+
+// The game finds a stone's grid cells from its position P and the table's half size H of the
+// orientation: column Round(P.x - H.x - 0.5) + (line - 5), row Round(P.y - H.y - 1) + (line - 5),
+// where a cell's own column is Round(its centre x) and its row Round(its centre y - 0.5). With
+// the cells' offset d from the centre that is exact when -H.x - 0.5 and -H.y - 1 differ from d.x and
+// d.y - 0.5 by whole numbers; the halves H are stored doubled, so the base is taken to the nearest
+// half unit (exact for the box, the bar and the cylinder; within 1/6 for the L, 1/4 for the T).
+struct TTableAxis {
+  int HalfTimesTwo;          // the half size line
+  std::vector<int> Lines;    // the cells' lines
+};
+TTableAxis Axis(const std::vector<float>& offsets, bool vertical) {
+  const float first = offsets.at(0) - (vertical ? 0.5f : 0.0f);
+  const float frac = first - std::floor(first + 0.5f);
+  const float base = -1.0f + std::round(frac * 2) / 2;
+  TTableAxis axis;
+  axis.HalfTimesTwo = static_cast<int>(std::lround(-2 * base - (vertical ? 2 : 1)));
+  for (float d : offsets) axis.Lines.push_back(static_cast<int>(std::lround(d - (vertical ? 0.5f : 0.0f) - base)) + 5);
+  return axis;
 }
 
 std::string F(float v) {
@@ -79,18 +89,31 @@ std::vector<std::string> TemplateLines(const std::vector<TModelStone>& stones, i
 std::vector<std::string> SilhouetteCellLines() {
   std::vector<std::string> out = {"Silhouette cells of the stone shapes", std::to_string(SAMPLE_STONE_SHAPES)};
   for (int s = 1; s <= SAMPLE_STONE_SHAPES; ++s) {
-    const TCells cells = ShapeCells(s);
+    const TStoneCells cells = SampleStoneCells(s);
+    const std::array<float, 2> centre = SampleStoneCentre(s);
+    TTableAxis x[4], y[4];
+    for (int o = 0; o < 4; ++o) {
+      std::vector<float> dx, dy;
+      for (const auto& c : cells) {
+        const auto t = Turned({static_cast<float>(c[0]) - centre[0], static_cast<float>(c[1]) - centre[1]}, o);
+        dx.push_back(t[0]);
+        dy.push_back(t[1]);
+      }
+      x[o] = Axis(dx, false);
+      y[o] = Axis(dy, true);
+    }
     out.push_back("Shape " + std::to_string(s));
     out.push_back(std::to_string(cells.size()));
     out.push_back("Half width and height x 2, per orientation");
-    for (int i = 0; i < 8; ++i) out.push_back("1");  // every sample cell is one unit: halves of 0.5
+    for (int o = 0; o < 4; ++o) {
+      out.push_back(std::to_string(x[o].HalfTimesTwo));
+      out.push_back(std::to_string(y[o].HalfTimesTwo));
+    }
     for (int o = 0; o < 4; ++o) {
       out.push_back("Orientation " + std::to_string(o));
-      // Stored + 5; one more because the half size of 0.5 is taken off the position.
-      for (const auto& c : cells) {
-        const auto t = Turned(c, o);
-        out.push_back(std::to_string(t[0] + 6));
-        out.push_back(std::to_string(t[1] + 6));
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        out.push_back(std::to_string(x[o].Lines[c]));
+        out.push_back(std::to_string(y[o].Lines[c]));
       }
     }
   }

@@ -91,6 +91,17 @@ void WriteGlassSamples(TDataWriter& w);
 std::vector<std::pair<std::string, std::vector<std::string>>> GlassLevelFiles();
 std::vector<std::string> SampleRecordGhost();
 void WriteMenuData(TDataWriter& w);       // loading, menu and cursor pictures, languages, INFOS
+// Where the sample menu background of a screen (menu id; 11 the first page of the manual and of
+// the credits, 98 the language choice) holds its band under the lines and its pictures, in design
+// pixels of 800 x 600; an empty band for a screen on the plain DEFAULT picture.
+struct TArtRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+struct TMenuArt {
+  TArtRect Band;
+  std::vector<TArtRect> Pictures;
+};
+TMenuArt SampleMenuArt(int menu);
 void WriteFileList(TDataWriter& w);       // FILELIST.TXT naming everything written before it
 // The player settings of a fresh install (SKELVANE.CFG): STANDARD at its first lesson, level -1,
 // so that the first START GAME leads through the manual into the tutorial. Written after
