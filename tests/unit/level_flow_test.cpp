@@ -749,7 +749,7 @@ TEST_F(LevelFlow, TheAscendingLevelEnteredFirstHandsItsFirstStoneOverTheSockle) 
   ASSERT_EQ(GameState, GS_PLAY);
   ASSERT_TRUE(AscendingMode);
   Frame();
-  EXPECT_EQ(MenuLines[7].Text, "EVERY STONE MUST LIE HIGHER");
+  EXPECT_EQ(MenuLines[7].Text, "FIVE STONES, EACH OF THEM LYING");
   for (int i = 0; i < 3 * 61; ++i) Frame();
   EXPECT_EQ(PlacedCount, 0) << "a stone was placed without the player";
   ASSERT_NE(HeldStoneBody, nullptr);

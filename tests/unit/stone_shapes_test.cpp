@@ -122,7 +122,7 @@ TEST_F(StoneFiles, CollisionShapeAndMeshesCoverTheSameCellsAndBounds) {
     TMemoryStream file;
     file.LoadFromFile("COLS\\STONES\\" + id + ".COL");
     const std::vector<std::uint8_t> col = file.Memory;
-    for (const std::string mesh : {"MESHES\\STONES\\DUMMY" + id + ".H4M", "MESHES\\STONES\\D" + id + ".H4M"}) {
+    for (const std::string& mesh : {"MESHES\\STONES\\DUMMY" + id + ".H4M", "MESHES\\STONES\\D" + id + ".H4M"}) {
       SCOPED_TRACE(mesh);
       TVXModel model;
       ASSERT_EQ(model.LoadFromFile(mesh, 1, AssetKeyBase, false, true, false), S_OK) << model.LastError;

@@ -282,7 +282,9 @@ void WriteMenuData(TDataWriter& w) {
     const std::size_t slash = path.rfind('\\');
     if (path.rfind("LEVELS\\", 0) != 0 || slash <= 7 || path.size() < 4 || path.substr(path.size() - 4) != ".LVL") continue;
     const std::string set = path.substr(7, slash - 7), number = path.substr(slash + 1, path.size() - 4 - slash - 1);
-    if (set.find('\\') != std::string::npos || number.empty() || number[0] == '-' || number == "1" && set != "STANDARD") continue;
+    if (set.find('\\') != std::string::npos || number.empty() || number[0] == '-' ||
+        (number == "1" && set != "STANDARD"))
+      continue;
     const int n = std::stoi(number);
     const TPixel sky = skies[static_cast<std::size_t>(n) % std::size(skies)];
     const TPixel ground = set == "WASTELAND" ? TPixel{200, 170, 100} : set == "TOWERFORMS" ? TPixel{110, 110, 130} : TPixel{70, 140, 70};
