@@ -216,7 +216,8 @@ TEST_F(StoneDrop, AStoneAloneOnTheSockleShowsItsDrawnHeight) {
     SetKinds({{shape, 2, 0}});
     SetStones({1, 1});
     float low = 1e9f, high = -1e9f;
-    for (const D3DXVECTOR3& v : SampleStone(shape).Objects[0].Vertices) {
+    const T3DSWriter stone = SampleStone(shape);
+    for (const D3DXVECTOR3& v : stone.Objects[0].Vertices) {
       low = std::min(low, v.y);
       high = std::max(high, v.y);
     }
