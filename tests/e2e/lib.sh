@@ -218,3 +218,30 @@ for b in "".join(l + "\r\n" for l in lines).encode("cp1252"):
 open(path, "wb").write(out)
 EOF
 }
+
+# A failed start-up's error box: waits for it and reads its text off the screen into box.txt
+# (and $text); X, Y, WIDTH and HEIGHT are the box's geometry.
+read_error_box() {
+  local box
+  box=$(wait_window Error 60) || fail "no error box appeared"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  import -window root root.png
+  convert root.png -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace Gray -resize 400% box.png
+  tesseract box.png box >/dev/null 2>&1 || fail "the box could not be read"
+  text=$(tr '\n' ' ' <box.txt)
+  echo "the box reads: $text"
+}
+
+# Answers the box read by read_error_box (its OK) and checks that the program (pid $1) then ends
+# with a failure status, without writing a settings file.
+answer_error_box() {
+  kill -0 "$1" 2>/dev/null || fail "the program ended before its box was answered"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 7 / 10)) click 1
+  wait_end 20 || fail "the program did not end after the box"
+  echo "exit status $code"
+  [ "$code" -ne 0 ] || fail "the failed start-up ended with status 0"
+  [ -e DATAS/FIRSTINT.CFG ] && fail "FIRSTINT.CFG was written by a start-up that failed"
+  [ -e DATAS/SKELVANE.CFG ] && fail "SKELVANE.CFG was written by a start-up that failed"
+  return 0
+}
