@@ -230,7 +230,8 @@ class TMidiSynth {
 HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
   double seconds = 0;
   std::string fault;
-  if (!MidiSongSeconds(midi.data(), midi.size(), seconds, fault)) {
+  std::vector<std::uint8_t> song;
+  if (!MidiSongSeconds(midi.data(), midi.size(), seconds, fault, &song)) {
     std::fprintf(stderr, "Sound: a MIDI file is refused: %s\n", fault.c_str());
     return DMUS_E_UNSUPPORTED_STREAM;
   }
@@ -250,7 +251,7 @@ HRESULT RenderMidi(const std::vector<std::uint8_t>& midi, TMixSample& out) {
   if (!synth) return midiSynth.Settings() ? DMUS_E_SYNTH_FAILED : E_OUTOFMEMORY;
   HRESULT hr = DMUS_E_SYNTH_FAILED;
   fluid_player_t* player = new_fluid_player(synth);
-  if (player && fluid_player_add_mem(player, midi.data(), midi.size()) == FLUID_OK &&
+  if (player && fluid_player_add_mem(player, song.data(), song.size()) == FLUID_OK &&
       fluid_player_play(player) == FLUID_OK) {
     constexpr int block = 512;
     std::int16_t buf[block * 2];

@@ -53,13 +53,18 @@ class TTrackReader {
           if (tempo > 0) tempos.push_back({tick, tempo});
         }
         at_ += length;
-        if (type == META_END_OF_TRACK) break;
+        whole_ = at_;
+        if (type == META_END_OF_TRACK) {
+        ended_ = true;
+        break;
+      }
         continue;
       }
       if (status == SYSEX || status == SYSEX_CONTINUED) {
         std::uint32_t length = 0;
         if (!VarLen(length) || length > n_ - at_) break;
         at_ += length;
+        whole_ = at_;
         tick += delta;
         continue;
       }
@@ -69,10 +74,14 @@ class TTrackReader {
       const std::size_t dataBytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;  // program, channel pressure
       if (n_ - at_ < dataBytes) break;
       at_ += dataBytes;
+      whole_ = at_;
       tick += delta;
     }
     return tick;
   }
+  // The bytes of the track's whole events, and whether the last of them ends the track.
+  std::size_t WholeBytes() const { return whole_; }
+  bool Ended() const { return ended_; }
 
  private:
   bool VarLen(std::uint32_t& v) {
@@ -87,13 +96,20 @@ class TTrackReader {
   }
 
   const std::uint8_t* p_;
-  std::size_t n_, at_ = 0;
+  std::size_t n_, at_ = 0, whole_ = 0;
+  bool ended_ = false;
 };
+
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
 
 }  // namespace
 
-bool MidiSongSeconds(const std::uint8_t* data, std::size_t size, double& seconds, std::string& fault) {
+bool MidiSongSeconds(const std::uint8_t* data, std::size_t size, double& seconds, std::string& fault,
+                     std::vector<std::uint8_t>* song) {
   seconds = 0;
+  if (song) song->clear();
   if (size < HEADER_BYTES || std::memcmp(data, "MThd", 4) != 0) {
     fault = "it has no MIDI header";
     return false;
@@ -110,6 +126,14 @@ bool MidiSongSeconds(const std::uint8_t* data, std::size_t size, double& seconds
   }
   std::vector<TTempoChange> tempos;
   std::uint64_t end = 0;
+  std::uint32_t kept = 0;
+  if (song) {
+    const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    song->assign(header, header + sizeof header);
+    song->insert(song->end(), data + 8, data + 10);  // the format
+    PutBigEndian(*song, 0, 2);                       // the track count, once they are known
+    PutBigEndian(*song, division, 2);
+  }
   std::size_t at = 8 + std::min<std::size_t>(std::max<std::uint32_t>(headerLength, 6), size - 8);
   for (std::uint32_t read = 0; read < tracks && size - at >= CHUNK_HEADER_BYTES;) {
     const std::uint8_t* chunk = data + at;
@@ -117,9 +141,23 @@ bool MidiSongSeconds(const std::uint8_t* data, std::size_t size, double& seconds
     const std::size_t length = std::min<std::size_t>(BigEndian(chunk + 4, 4), size - at);
     if (std::memcmp(chunk, "MTrk", 4) == 0) {
       ++read;
-      end = std::max(end, TTrackReader(data + at, length).Read(tempos));
+      TTrackReader track(data + at, length);
+      end = std::max(end, track.Read(tempos));
+      if (song && kept < 0xFFFF) {
+        const std::uint8_t endOfTrack[] = {0, META, META_END_OF_TRACK, 0};
+        const std::size_t bytes = track.WholeBytes() + (track.Ended() ? 0 : sizeof endOfTrack);
+        song->insert(song->end(), {'M', 'T', 'r', 'k'});
+        PutBigEndian(*song, static_cast<std::uint32_t>(bytes), 4);
+        song->insert(song->end(), data + at, data + at + track.WholeBytes());
+        if (!track.Ended()) song->insert(song->end(), endOfTrack, endOfTrack + sizeof endOfTrack);
+        ++kept;
+      }
     }
     at += length;  // other chunks are skipped
+  }
+  if (song) {
+    (*song)[10] = static_cast<std::uint8_t>(kept >> 8);
+    (*song)[11] = static_cast<std::uint8_t>(kept);
   }
   // Tempo changes of every track apply from their tick on; at one tick, the last track's wins.
   std::stable_sort(tempos.begin(), tempos.end(),

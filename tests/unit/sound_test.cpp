@@ -448,6 +448,23 @@ TEST(MidiSong, LengthFromTheEventsThroughEveryTempoChange) {
   std::string fault;
   ASSERT_TRUE(MidiSongSeconds(withText.data(), withText.size(), seconds, fault));
   EXPECT_DOUBLE_EQ(seconds, 1.0);
+  // The copy handed to the player holds just what was timed: the header with the tracks read,
+  // the other chunk and the bytes past the last track left out, a broken-off track closed.
+  {
+    TBytes file = withText;
+    const TBytes broken = MidiFile({TTrack().At(0, {0x90, 60, 100}).At(480, {0x80, 60})});
+    file.insert(file.end(), broken.begin() + 14, broken.end());
+    file[11] = 2;  // two tracks
+    file.insert(file.end(), 40, 0xF3);
+    std::vector<std::uint8_t> song;
+    ASSERT_TRUE(MidiSongSeconds(file.data(), file.size(), seconds, fault, &song));
+    EXPECT_DOUBLE_EQ(seconds, 1.0);
+    TBytes expected = MidiFile({notes});
+    const TBytes closed = {'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 100, 0, 0xFF, 0x2F, 0};
+    expected.insert(expected.end(), closed.begin(), closed.end());
+    expected[11] = 2;
+    EXPECT_EQ(song, expected);
+  }
   // No player can time these.
   for (std::uint32_t division : {0u, 0xE728u}) {
     const TBytes f = MidiFile({notes}, division);
