@@ -28,7 +28,7 @@ launch
 wait_pixels main 20 540 20 200 30 204 153 0 300 || fail "no main menu in the second run"
 sleep 0.5
 click 640 34
-wait_hud level 20 || fail "the level did not appear in the second run"
+wait_hud level 60 || fail "the level did not appear in the second run"
 drop_stone 10 || fail "Space did not drop the stone in the second run"
 ./xclose "$win" || fail "the close request was not sent"
 wait_exit 30

@@ -74,7 +74,9 @@ to_first_level() {
   done
   [ $page -ge 2 ] || fail "no manual pages before the level"
   echo "manual: $page pages"
-  wait_hud level 15 || fail "the level did not appear"
+  # The level loads its theme and sounds now: the sanitized program beside the sanitized test
+  # runs takes far longer than a plain one, so the wait is long (it ends as soon as the HUD shows).
+  wait_hud level 60 || fail "the level did not appear"
 }
 # Drops the held stone: Space is pressed until the HUD's points and height lines change (a
 # press before the next stone has faded in does nothing); up to $1 seconds.
