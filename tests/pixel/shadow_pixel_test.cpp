@@ -30,6 +30,21 @@ struct GroundVertex {
 };
 #pragma pack(pop)
 
+// Clears the frame and draws the grey ground, 12 x 12 around the origin at height 0, with the
+// world transform at identity.
+void ClearAndDrawGround(IDirect3DDevice8* d) {
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, Engine->ClearColor, 1, 0);
+  D3DXMATRIX id;
+  D3DXMatrixIdentity(&id);
+  d->SetTransform(D3DTS_WORLD, &id);
+  const D3DCOLOR grey = 0xFF808080u;
+  const GroundVertex ground[4] = {{-6, 0, -6, grey}, {-6, 0, 6, grey}, {6, 0, -6, grey}, {6, 0, 6, grey}};
+  d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof(GroundVertex));
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+}
+
 // Where the ray from Eye through the centre of pixel (px, py) meets the plane y = 0.
 bool GroundPoint(const D3DXMATRIX& inverseViewProj, float px, float py, D3DXVECTOR3& out) {
   D3DXVECTOR3 n((px + 0.5f) / W * 2 - 1, 1 - (py + 0.5f) / H * 2, 0), f = n, a, b;
@@ -99,16 +114,7 @@ TEST_F(ShadowPixelTest, BoxesDarkenExactlyTheGroundTheyShadeAndOverlapsOnce) {
     Engine->SetLighting(false);
 
     auto scene = [&] {
-      d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, Engine->ClearColor, 1, 0);
-      D3DXMATRIX id;
-      D3DXMatrixIdentity(&id);
-      d->SetTransform(D3DTS_WORLD, &id);
-      const D3DCOLOR grey = 0xFF808080u;
-      const GroundVertex ground[4] = {{-6, 0, -6, grey}, {-6, 0, 6, grey}, {6, 0, -6, grey}, {6, 0, 6, grey}};
-      d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-      d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-      d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof(GroundVertex));
-      d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      ClearAndDrawGround(d);
       for (int i = 0; i < 2; ++i) {
         D3DXMATRIX m;
         D3DXMatrixTranslation(&m, centres[i].x, centres[i].y, centres[i].z);
@@ -235,16 +241,8 @@ TEST_F(ShadowPixelTest, TouchingPartsCastTheShadowOfTheirCornerPairs) {
       TVXModel* none = nullptr;
       TShadowVolume welded(var, 1), corners(none, 1);
       auto draw = [&](bool weld) {
-        d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, Engine->ClearColor, 1, 0);
-        D3DXMATRIX id, m;
-        D3DXMatrixIdentity(&id);
-        d->SetTransform(D3DTS_WORLD, &id);
-        const D3DCOLOR grey = 0xFF808080u;
-        const GroundVertex ground[4] = {{-6, 0, -6, grey}, {-6, 0, 6, grey}, {6, 0, -6, grey}, {6, 0, 6, grey}};
-        d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ground, sizeof(GroundVertex));
-        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        ClearAndDrawGround(d);
+        D3DXMATRIX m;
         D3DXMatrixTranslation(&m, 0, 1.2f, 0);
         model.SetMatrix(m);
         model.Render(false, false, false);

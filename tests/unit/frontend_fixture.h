@@ -202,6 +202,25 @@ class FrontEnd : public EngineTest {
     for (int page = 0; page < 4 && GameState == GS_MENU && CurrentMenu == MENU_INFO; ++page) PressLine(4);
     for (int i = 0; i < 1000 && GameState != GS_PLAY; ++i) Frame();
   }
+  // The whole loading sequence of a start-up that cannot go on: it ends at loading step Step
+  // with a failure status, standard error names the cause (Message) and ends the program, and
+  // no settings file is written.
+  void ExpectFailedStartUp(int Step, const std::string& Message) {
+    ProgramExitStatus = 0;
+    ::testing::internal::CaptureStderr();
+    LoadAll();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QuitRequested, 1);
+    EXPECT_EQ(ProgramExitStatus, StartupFailedStatus);
+    EXPECT_NE(ProgramExitStatus, 0);
+    EXPECT_EQ(LoadProgress, Step);
+    EXPECT_NE(GameState, GS_MENU);
+    EXPECT_NE(err.find("Error: " + Message), std::string::npos) << err;
+    EXPECT_NE(err.find("Program terminates..."), std::string::npos) << err;
+    Menu->SaveSettings();
+    EXPECT_FALSE(FileExists(SETTINGS_FILE));
+    ProgramExitStatus = 0;
+  }
   // Loads, chooses the first menu and lets its transitions end.
   void StartMenus() {
     LoadAll();

@@ -154,19 +154,7 @@ TEST_F(StaleSettings, TheLevelsetLinePassesOverEmptySets) {
 TEST_F(StaleSettings, NoLevelAnywhereEndsTheStartUp) {
   for (const auto& e : fs::recursive_directory_iterator("LEVELS"))
     if (e.path().extension() == ".LVL") fs::remove(e.path());
-  ProgramExitStatus = 0;
-  ::testing::internal::CaptureStderr();
-  LoadAll();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(QuitRequested, 1);
-  EXPECT_EQ(ProgramExitStatus, StartupFailedStatus);
-  EXPECT_EQ(LoadProgress, 40);
-  EXPECT_NE(GameState, GS_MENU);
-  EXPECT_NE(err.find("Error: No levelset in the folder LEVELS holds a level."), std::string::npos) << err;
-  EXPECT_NE(err.find("Program terminates..."), std::string::npos) << err;
-  Menu->SaveSettings();
-  EXPECT_FALSE(FileExists(SETTINGS_FILE));
-  ProgramExitStatus = 0;
+  ExpectFailedStartUp(40, "No levelset in the folder LEVELS holds a level.");
 }
 
 }  // namespace

@@ -146,20 +146,7 @@ TEST_F(Loading, DamagedFirstSoundLeavesTheOthersInTheirSlots) {
 class FatalLoading : public FrontEnd {
  protected:
   void ExpectEndWithMessage() {
-    ProgramExitStatus = 0;
-    ::testing::internal::CaptureStderr();
-    LoadAll();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(QuitRequested, 1);
-    EXPECT_EQ(ProgramExitStatus, StartupFailedStatus);
-    EXPECT_NE(ProgramExitStatus, 0);
-    EXPECT_EQ(LoadProgress, 98);
-    EXPECT_NE(GameState, GS_MENU);
-    EXPECT_NE(err.find("Error: The font set cannot be loaded: FONTS\\PLAIN3.H4P"), std::string::npos) << err;
-    EXPECT_NE(err.find("Program terminates..."), std::string::npos) << err;
-    Menu->SaveSettings();
-    EXPECT_FALSE(FileExists(SETTINGS_FILE));
-    ProgramExitStatus = 0;
+    ExpectFailedStartUp(98, "The font set cannot be loaded: FONTS\\PLAIN3.H4P");
   }
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +109,23 @@ class SampleTexts : public FrontEnd {
     CurrentMenu = menu;
     MenuText->BuildMenu(true);
   }
+  // HOW TO PLAY and CREDITS opened from the main menu, and each of their pages reached through
+  // NEXT (the last page of the credits has none): Check(entry) on each; at least two pages each.
+  void ForEachInfoPage(const std::function<void(int)>& Check) {
+    for (int entry : {4, 6}) {
+      Build(MENU_MAIN);
+      SettleMenu();
+      ClickLine(entry);
+      ASSERT_EQ(CurrentMenu, MENU_INFO);
+      std::set<int> pages;
+      while (CurrentMenu == MENU_INFO && pages.insert(InfoPage).second) {
+        Check(entry);
+        if (MenuLines[4].Text.empty()) break;
+        ClickLine(4);
+      }
+      EXPECT_GE(pages.size(), 2u) << "info " << entry;
+    }
+  }
   // The levels of the current levelset, each chosen on the level-and-player screen.
   void CheckLevelScreens(const std::string& set) {
     MainGame->ScanLevels();
@@ -146,19 +164,7 @@ TEST_F(SampleTexts, MenuInfoAndHelpLinesFitTheWindowInBothLanguages) {
       CheckLevelScreens((*Levelsets)[s]);
     }
     // The manual and the credits, page by page through NEXT.
-    for (int entry : {4, 6}) {
-      Build(MENU_MAIN);
-      SettleMenu();
-      ClickLine(entry);
-      ASSERT_EQ(CurrentMenu, MENU_INFO);
-      std::set<int> pages;
-      while (CurrentMenu == MENU_INFO && pages.insert(InfoPage).second) {
-        CheckScreen("info " + std::to_string(entry) + " page " + std::to_string(InfoPage));
-        if (MenuLines[4].Text.empty()) break;  // the last page of the credits: no NEXT
-        ClickLine(4);
-      }
-      EXPECT_GE(pages.size(), 2u) << "info " << entry;
-    }
+    ForEachInfoPage([&](int entry) { CheckScreen("info " + std::to_string(entry) + " page " + std::to_string(InfoPage)); });
   }
 }
 
@@ -193,29 +199,23 @@ TEST_F(SampleTexts, MenuLinesStandOnTheirBandAndClearOfThePicturesAtTheLongestNa
         EXPECT_NE(LevelPreviewName(), "LEVELS\\NA.H4G") << where << ": the missing-picture box as its preview";
         BestScores[n] = 65535;
         RecordHolders[n] = kLongHolderName;
-        NameEntryActive = true;
-        SetPreviousMenu(MENU_LEVEL);
         Build(MENU_LEVEL);
+        SettleMenu();
+        ClickLine(11);  // the name entry: the name with its cursor mark
+        ASSERT_TRUE(NameEntryActive) << where;
+        EXPECT_EQ(MenuLines[11].Text, PlayerLineText(true)) << where;
         CheckArt(where, MENU_LEVEL, {kLevelPreview});
+        ClickLine(11);  // the entry ends
         Build(MENU_MAIN);
         CheckArt(where + " main menu", MENU_MAIN, {kMainPreview}, {12, 13});
         BestScores[n] = 0;
         RecordHolders[n].clear();
       }
     }
-    NameEntryActive = false;
-    for (int entry : {4, 6}) {  // HOW TO PLAY, CREDITS: the first page on its picture, the others on the plain one
-      Build(MENU_MAIN);
-      SettleMenu();
-      ClickLine(entry);
-      ASSERT_EQ(CurrentMenu, MENU_INFO);
-      std::set<int> pages;
-      while (CurrentMenu == MENU_INFO && pages.insert(InfoPage).second) {
-        CheckArt("info " + std::to_string(entry) + " page " + std::to_string(InfoPage), InfoPage == 0 ? MENU_INFO : 0);
-        if (MenuLines[4].Text.empty()) break;
-        ClickLine(4);
-      }
-    }
+    // HOW TO PLAY, CREDITS: the first page on its picture, the others on the plain one.
+    ForEachInfoPage([&](int entry) {
+      CheckArt("info " + std::to_string(entry) + " page " + std::to_string(InfoPage), InfoPage == 0 ? MENU_INFO : 0);
+    });
   }
 }
 
