@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/unit/frontend_fixture.h"
+#include "ui/u_MenuHooks.h"
 #include "tests/unit/held_keys.h"
 
 namespace frontend_test {
@@ -18,10 +19,12 @@ class ExactNames : public FrontEnd {
  protected:
   void SetUp() override {
     FrontEnd::SetUp();
+    InstallMenuHooks();  // as the program does at start-up: the game reaches the menus through them
     SetFileObserver([this](TFileQuery, const std::string& p) { Asked.insert(p); });
   }
   void TearDown() override {
     SetFileObserver(nullptr);
+    MenuHooks = TMenuHooks{};
     FrontEnd::TearDown();
   }
   // Clicks the line until the screen is another one (the pages of an info text), at most n times.
@@ -91,8 +94,10 @@ TEST_F(ExactNames, EveryFileAPlayThroughAsksForIsThereUnderThatName) {
   // record or template, theme, sounds, big hint page.
   PressLine(2);  // LEVEL & PLAYER
   ASSERT_EQ(CurrentMenu, MENU_LEVEL);
+  std::set<std::string> visited;
   for (int set = 0; set < Sets.Count(); ++set) {
     SCOPED_TRACE(Sets[LevelsetIndex]);
+    visited.insert(Sets[LevelsetIndex]);
     std::set<int> levels;
     for (int step = 0; step < 300 && levels.insert(Level.Number).second; ++step) PressLine(2);  // ">"
     for (int n : levels) {
@@ -101,18 +106,27 @@ TEST_F(ExactNames, EveryFileAPlayThroughAsksForIsThereUnderThatName) {
       MainGame->StartGame();
       ASSERT_EQ(LevelLoadError, "");
       ASSERT_TRUE(RunIntoPlay());
+      if (GameState == GS_BIG_HINT) {  // the page reads the mouse device
+        PressButton(0, true);
+        Frame();
+        PressButton(0, false);
+      }
       for (int i = 0; i < 20; ++i) Frame();
-      GameState = GS_MENU;
-      CurrentMenu = MENU_LEVEL;
-      MenuText->BuildMenu(true);
-      for (int i = 0; i < 50; ++i) Frame();
+      // Escape: the game fades out and the level screen comes back.
+      PressKey(DIK_ESCAPE, true);
+      Frame();
+      PressKey(DIK_ESCAPE, false);
+      for (int i = 0; i < 500 && GameState != GS_MENU; ++i) Frame();
+      ASSERT_EQ(GameState, GS_MENU);
+      SettleMenu();
+      ASSERT_EQ(CurrentMenu, MENU_LEVEL);
     }
     PressLine(10);  // the next levelset
   }
+  EXPECT_EQ(visited.size(), static_cast<std::size_t>(Sets.Count()));
   // The exit pictures.
-  CurrentMenu = MENU_MAIN;
-  MenuText->BuildMenu(true);
-  for (int i = 0; i < 50; ++i) Frame();
+  PressLine(1);  // MAIN MENU
+  ASSERT_EQ(CurrentMenu, MENU_MAIN);
   PressLine(5);  // EXIT
   ASSERT_EQ(GameState, GS_EXIT);
   for (int i = 0; i < 2000 && QuitRequested == 0; ++i) {
