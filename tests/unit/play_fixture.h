@@ -4,6 +4,7 @@
 // whose 17 slots hold short sounds on an output that only the test pulls, so a played sound
 // stays playing. Frame() runs the game's own frame handler of the current playing state.
 #pragma once
+#include <cstring>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,10 @@ class TPlayFixture : public ::testing::Test {
     SwingAngleX = SwingAngleY = 0;
     BestScores = {};
     Tutorial = TTutorialState{};
+    // No silhouette and nothing covered: what a level without a template starts with.
+    std::memset(SilhouetteGrid, 0, sizeof SilhouetteGrid);
+    std::memset(CoverageGrid, 0, sizeof CoverageGrid);
+    GridMinX = GridMaxX = GridMinY = GridMaxY = GridWidth = GridHeight = 0;
     for (TMeshBounds& b : StoneBounds) b.Vertices.clear();
     SockleBounds.Vertices = SampleSockle().Objects[0].Vertices;
     Game.CreatePhysicsWorld();
