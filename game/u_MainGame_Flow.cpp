@@ -244,6 +244,9 @@ void TMainGame::StartGame() {
   LeaveFromMenuFrame = false;
   ModelStoneCount = 0;
   LevelSolved = false;
+  // A game from the menu is a new attempt, whatever the attempt left with Escape ended in: a
+  // tutorial resumes its lesson only after a failure of its own attempt.
+  FailedStone = 0;
   LoadRecordTower();
   MusicChanged = true;
 }

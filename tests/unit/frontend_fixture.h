@@ -20,6 +20,7 @@
 #include "game/u_MainGame.h"
 #include "platform/vcl/vcl_files.h"
 #include "tests/unit/engine_fixture.h"
+#include "tests/unit/play_state.h"
 #include "platform/d3dx8/d3dx8core.h"
 #include "tests/unit/recording_sprite.h"
 #include "tests/unit/sample_data.h"
@@ -79,6 +80,7 @@ class FrontEnd : public EngineTest {
     ScreenSettings.DesignHeight = 600;
     MultiSample = TMultiSampleInfo{};
     LevelParams = TLevelParams{};
+    play_state::ResetPlayState();  // a fresh program has no attempt behind it
     BestScores = {};
     for (auto& h : RecordHolders.Items) h.clear();
     GameState = GS_LOAD_START;

@@ -24,6 +24,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/vcl/vcl_files.h"
 #include "tests/unit/held_keys.h"
+#include "tests/unit/play_state.h"
 #include "tools/mkdata/col_writer.h"
 #include "tools/mkdata/level_patch.h"
 #include "tools/mkdata/mkdata.h"
@@ -80,16 +81,11 @@ class LevelFlow : public EngineTest {
     Sets.Add("TOWERFORMS");
     Levelsets = &Sets;
     LevelParams = TLevelParams{};
-    Tutorial = TTutorialState{};
+    play_state::ResetPlayState();  // a tutorial's first goals are set from the tower's size
     BestScores = {};
     BestHeights = {};  // no records but those the test's own data holds
     BestStoneCounts = {};
     OnlyDefaultGraphics = false;  // the levels' own look, whatever a settings test read last
-    TowerHeight = TowerLeft = TowerRight = 0;  // a tutorial's first goals are set from these
-    PlacedCount = 0;
-    FailedStone = 0;
-    LevelSolved = NewRecord = false;
-    FireworkOn = LevelsetSolved = ReplayRequested = ReplayNewRecord = FailZoomOut = false;
     BuiltMenus.clear();
     MenuHooks.BuildMenu = RecordBuildMenu;
     FrameTick = 100000;
@@ -680,6 +676,20 @@ TEST_F(LevelFlow, TheTutorialResumesAtTheLevelsStepAfterAFailure) {
   EXPECT_TRUE(Tutorial.Active);
   EXPECT_EQ(Tutorial.Step, 3);
   EXPECT_EQ(MenuLines[7].Text, "MOVE THE STONE WITH THE MOUSE");
+
+  // A failed attempt left with Escape while its stone falls: the lesson started again from the
+  // menu is a new game and begins at its welcome.
+  ASSERT_TRUE(DropAt(kSampleSockleWidth));
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  ASSERT_EQ(GameState, GS_PLAY);
+  Tap(DIK_ESCAPE);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+  StartAt("STANDARD", -1);
+  ASSERT_EQ(GameState, GS_BIG_HINT);
+  Click();
+  Frame();
+  EXPECT_EQ(Tutorial.Step, 0) << "a game from the menu resumed the failed attempt's lesson";
+  EXPECT_EQ(MenuLines[7].Text, "WELCOME TO THE TUTORIAL!");
 }
 
 // A tutorial step's goal relative to the tower is taken from the empty sockle at every new

@@ -21,6 +21,7 @@
 #include "engine/vx_engine.h"
 #include "platform/dinput8/dinput8.h"
 #include "tests/unit/held_keys.h"
+#include "tests/unit/play_state.h"
 #include "tests/unit/sample_data.h"
 #include "tests/unit/test_cipher.h"
 #include "ui/u_Menu.h"
@@ -76,24 +77,7 @@ class TPlayFixture : public ::testing::Test {
     SoundOn = true;
     GameState = 20;
     LevelParams = TLevelParams{};
-    // The play state as the program starts it, whatever an earlier test left.
-    PlacedCount = 0;
-    Points = TiltBonus = 0;
-    TowerHeight = TowerLeft = TowerRight = 0;
-    NextStoneFade = 0;
-    NextStoneTime = 0;
-    NextStoneAllowed = DropArmed = ExchangeLatch = TurnedTilted = false;
-    SettleTime = 0;
-    MoveEnabled = TurnEnabled = true;
-    TowerCandidate = SteadyTower = MinGoalMissing = MaxGoalViolated = false;
-    CandidateTime = StableTime = OutOfStonesTime = MaxGoalViolationTime = 0;
-    LevelSolved = NewRecord = false;
-    FailedStone = 0;
-    FailReason = 255;
-    FailTime = LevelEndTime = 0;
-    FireworkOn = LevelsetSolved = ReplayRequested = ReplayNewRecord = FailZoomOut = false;
-    ShakeDeadline = PanelDeadline = 0;
-    ShakeX = ShakeY = CameraSpeedX = CameraSpeedY = FireworkRadius = PanelFade = 0;
+    play_state::ResetPlayState();
     Level.Gravity = 9.81f;
     Level.StoneLimit = 250;
     Level.SpeedLimit = 0.3f;
