@@ -245,8 +245,12 @@ void TMainGame::StartGame() {
   ModelStoneCount = 0;
   LevelSolved = false;
   // A game from the menu is a new attempt, whatever the attempt left with Escape ended in: a
-  // tutorial resumes its lesson only after a failure of its own attempt.
+  // tutorial resumes its lesson only after a failure of its own attempt, and no end delay or
+  // replay of the old attempt is taken into the new one (R during the fade would skip the
+  // camera intro, a replay would reload an ascending level without its record tower).
   FailedStone = 0;
+  LevelEndTime = 0;
+  ReplayRequested = ReplayNewRecord = false;
   LoadRecordTower();
   MusicChanged = true;
 }

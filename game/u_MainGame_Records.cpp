@@ -164,7 +164,10 @@ void TMainGame::LoadRecordTower() {
   Level.ShowModelTower = false;
   const std::string recordFile = RecordFileName(L), templateFile = TemplateFileName(L);
   const bool haveRecord = FileExists(recordFile), haveTemplate = FileExists(templateFile);
-  if (!haveRecord && !haveTemplate) return;
+  if (!haveRecord && !haveTemplate) {
+    Level.HasSilhouette = false;  // not the silhouette level played before it
+    return;
+  }
 
   TStringList lines;
   if (!ReadDataLines(haveTemplate ? templateFile : recordFile, lines)) return;

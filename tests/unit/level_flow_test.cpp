@@ -770,4 +770,65 @@ TEST_F(LevelFlow, TheAscendingLevelEnteredFirstHandsItsFirstStoneOverTheSockle) 
   EXPECT_NEAR(m.m[1][1], 1, 1e-3f);  // upright
 }
 
+// An attempt left with Escape in its end delay leaves nothing for the next game from the menu:
+// R pressed with Escape in that delay, or during the new game's fade from the menu, replays
+// nothing, and the ascending level keeps its record tower as the ghost.
+TEST_F(LevelFlow, AGameFromTheMenuTakesNoReplayFromTheAttemptLeftBeforeIt) {
+  StartAt("STANDARD", 4);
+  if (GameState == GS_BIG_HINT) Click();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(DropAt(0)) << "stone " << i + 1;
+    ASSERT_TRUE(RunUntil([] { return NextStoneAllowed || FailedStone != 0; }, 5));
+  }
+  ASSERT_TRUE(RunUntil([] { return LevelSolved; }, 10));
+  ASSERT_TRUE(RunToState(GS_LEVEL_FADE_OUT, 5));  // the record is kept; the next level comes
+  ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY || GameState == GS_BIG_HINT; }, 10));
+  if (GameState == GS_BIG_HINT) Click();
+  Tap(DIK_ESCAPE);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+
+  for (const bool withEscape : {true, false}) {
+    SCOPED_TRACE(withEscape ? "R with Escape in the end delay" : "R in the fade from the menu");
+    StartAt("STANDARD", 4);
+    if (GameState == GS_BIG_HINT) Click();
+    ASSERT_EQ(ModelStoneCount, 5) << "the record tower";
+    ASSERT_TRUE(DropAt(6));  // beside the sockle: a failure and its end delay
+    ASSERT_TRUE(RunUntil([] { return FailedStone != 0 && LevelEndTime != 0; }, 5));
+    if (withEscape) PressKey(DIK_R, true);
+    Tap(DIK_ESCAPE);
+    PressKey(DIK_R, false);
+    ASSERT_TRUE(RunToState(GS_MENU, 5));
+    LevelsetIndex = static_cast<std::uint8_t>(Sets.IndexOf("STANDARD"));
+    Level.Number = 4;
+    Game.StartGame();
+    ASSERT_EQ(GameState, GS_ENTER_GAME);
+    Tap(DIK_R);
+    ASSERT_TRUE(RunToState(GS_LEVEL_FADE_IN, 5));
+    EXPECT_TRUE(CameraIntro) << "the camera intro was skipped";
+    EXPECT_EQ(ModelStoneCount, 5) << "the record tower is gone";
+    ASSERT_TRUE(RunUntil([] { return GameState == GS_PLAY || GameState == GS_BIG_HINT; }, 10));
+    if (GameState == GS_BIG_HINT) Click();
+    Tap(DIK_ESCAPE);
+    ASSERT_TRUE(RunToState(GS_MENU, 5));
+  }
+}
+
+// An ordinary level started from the main menu after a silhouette level: when its stones run
+// out, the failure names the stones (reason 7), not the outline (reason 10).
+TEST_F(LevelFlow, AnOrdinaryLevelAfterASilhouetteLevelFailsForItsOwnReason) {
+  TDataWriter(Dir.string())
+      .WriteLines("LEVELS\\RUN\\1.LVL", TLevelPatch::Of("LEVELS\\STANDARD\\1.LVL").Set(level_label::NextStone, 4, "1").Lines);
+  StartAt("TOWERFORMS", 2);
+  ASSERT_TRUE(Level.HasSilhouette);
+  if (GameState == GS_BIG_HINT) Click();
+  Tap(DIK_ESCAPE);
+  ASSERT_TRUE(RunToState(GS_MENU, 5));
+  StartAt("RUN", 1);
+  if (GameState == GS_BIG_HINT) Click();
+  ASSERT_TRUE(DropAt(0));  // the one stone of the level, too low for its goal
+  ASSERT_TRUE(RunUntil([] { return FailedStone != 0; }, 5));
+  Frame();
+  EXPECT_EQ(FailReason, 7);
+}
+
 }  // namespace
