@@ -94,6 +94,8 @@ void LeaveSetup() {
     b = 0;
   }
   ActiveMusicChoice = static_cast<std::uint8_t>(a);
+  // Music switched on, or a title that stopped the one before: the menu music starts.
+  if (a > 0 && b == 0 && MusicEngine && !MusicEngine->IsOggPlaying(1)) Menu->PlayMenuMusic();
 }
 
 void Quit() {

@@ -142,7 +142,8 @@ void TMenu::PlayMenuMusic() {
   if (FAILED(hr)) return;  // the music engine reports the file
   MusicEngine->SetOggLoops(-1, 1);
   MusicEngine->SetOggVolume(MusicVolume * 2 + 2, 1);
-  MusicEngine->PlayOgg(1);
+  // The choice the playing music was started with: leaving the setup compares the new one to it.
+  if (SUCCEEDED(MusicEngine->PlayOgg(1))) ActiveMusicChoice = MusicChoice;
 }
 
 void PlaySound(std::int32_t Slot) {

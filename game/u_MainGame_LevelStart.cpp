@@ -130,9 +130,10 @@ void TMainGame::StartLevel() {
   // 1-3: overlay, music, unlocked levels.
   SetOverlayStage(OverlayOn);
   if (MusicChanged) StartLevelMusic();
-  if (MusicChoice != 0 && !StartMusicSlot1()) {
-    MusicChoice = 0;
-    ActiveMusicChoice = 0;
+  if (MusicChoice != 0) {
+    const bool playing = StartMusicSlot1();
+    if (!playing) MusicChoice = 0;
+    ActiveMusicChoice = MusicChoice;  // the choice the music plays with, 0 when none plays
   }
   UpdateUnlockedLevel();
   SteadyTower = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dinput8/dinput8.h"
+#include "platform/vcl/vcl_files.h"
 #include "tests/unit/frontend_fixture.h"
 
 namespace frontend_test {
@@ -81,39 +82,48 @@ TEST_F(Actions, MultiSampleStepsThroughTheSupportedTypes) {
   EXPECT_EQ(down, (std::vector<int>{4, 2, 0}));
 }
 
+// The music line's choice is what plays once MAIN MENU leaves the setup: off stops the music
+// that plays, on again starts the menu music, another title starts it anew, the random choice
+// keeps the title that plays; Escape applies nothing. The choices are clicked on the line.
 TEST_F(Actions, MusicRuleOnLeavingTheSetup) {
-  struct Case {
-    int choice, active;
-    bool stops;
-    int activeAfter;
-  } cases[] = {
-      {0, 2, true, 0}, {0, 0, false, 0}, {1, 0, false, 1}, {1, 3, false, 3},
-      {2, 1, false, 1}, {3, 1, true, 3}, {3, 2, false, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.choice) + " after " + std::to_string(c.active));
-    Menu->PlayMenuMusic();
-    ASSERT_TRUE(MusicEngine->IsOggPlaying(1));
-    MusicChoice = static_cast<std::uint8_t>(c.choice);
-    ActiveMusicChoice = static_cast<std::uint8_t>(c.active);
-    Show(MENU_SETUP);
+  ASSERT_GE(MusicCount, 2);  // choices 0 off, 1 random, 2 and 3 the titles
+  const auto choose = [&](int choice) {
+    Click(3);  // SETUP
+    ASSERT_EQ(CurrentMenu, MENU_SETUP);
     SettleMenu();
-    Click(1);  // "MAIN MENU"
+    while (MusicChoice != choice) Click(7, true);  // a right click steps to the next choice
+  };
+  ASSERT_EQ(MusicChoice, 1);  // a first start: random, the menu music started by the loading
+  ASSERT_TRUE(MusicEngine->IsOggPlaying(1));
+  struct Case {
+    int choice;
+    bool plays, restarts;
+  } cases[] = {
+      {0, false, false}, {0, false, false}, {1, true, true}, {2, true, false},
+      {3, true, true},   {1, true, false},  {0, false, false}, {3, true, true},
+  };
+  int menuMusicReads = 0;  // each start of the menu music reads its file
+  SetFileObserver([&](TFileQuery q, const std::string& p) {
+    if (q == TFileQuery::Read && p == "MUSIC\\MENU.OGG") ++menuMusicReads;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE("music choice " + std::to_string(c.choice) + " after " + std::to_string(MusicChoice));
+    ASSERT_NO_FATAL_FAILURE(choose(c.choice));
+    menuMusicReads = 0;
+    Click(1);  // MAIN MENU
     EXPECT_EQ(CurrentMenu, MENU_MAIN);
-    EXPECT_EQ(MusicEngine->IsOggPlaying(1), !c.stops);
-    EXPECT_EQ(ActiveMusicChoice, c.activeAfter);
+    EXPECT_EQ(MusicEngine->IsOggPlaying(1), c.plays);
+    EXPECT_EQ(menuMusicReads, c.restarts ? 1 : 0);
   }
-  // Escape leaves without the rule
-  MusicChoice = 0;
-  ActiveMusicChoice = 2;
-  Menu->PlayMenuMusic();
-  Show(MENU_SETUP);
+  SetFileObserver(nullptr);
+  // Escape leaves without the rule: the music plays on with the choice in force.
+  ASSERT_NO_FATAL_FAILURE(choose(0));
   KeyHit[1] = true;
   Menu->HandleEscape();
   KeyHit[1] = false;
   EXPECT_EQ(CurrentMenu, MENU_MAIN);
   EXPECT_TRUE(MusicEngine->IsOggPlaying(1));
-  EXPECT_EQ(ActiveMusicChoice, 2);
+  EXPECT_EQ(MusicChoice, 3);
 }
 
 TEST_F(Actions, MainMenuActionsAndTargets) {

@@ -18,6 +18,7 @@
 #include "platform/vcl/vcl_files.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/sound_synth.h"
+#include "tests/unit/sample_data.h"
 
 namespace {
 
@@ -803,6 +804,51 @@ TEST_F(SoundTest, PlayedSoundReachesTheDiskDevice) {
     hits += s == 12345;
   }
   EXPECT_EQ(hits, static_cast<std::size_t>(MIX_RATE / 10) * 2);  // every frame of it, both channels
+}
+
+// The sample sounds as a level mixes them: an effect over a level loop (the default set's or
+// DUNE's) and the loudest music at the highest music volume never reach full scale, whatever
+// their timing, for the sum of their loudest samples stays below it: a drop over music does not
+// crackle.
+TEST_F(SoundTest, SampleEffectsOverALevelLoopAndTheMusicNeverReachFullScale) {
+  StartManual();
+  const fs::path data = SampleDataDir("sounds");
+  for (const char* folder : {"SOUNDS", "MUSIC"})
+    fs::copy(data / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  const auto soundPeak = [&](const std::string& name) {
+    EXPECT_EQ(Load(name, 0), S_OK) << name;
+    const std::int32_t slot = engine_->SoundCount;
+    EXPECT_EQ(engine_->PlaySegment(0x4080, slot), S_OK);
+    int peak = 0;
+    for (int i = 0; i < 300 && engine_->IsSegmentPlaying(slot); ++i) peak = std::max(peak, MaxAbs(Pull(441)));
+    return peak;
+  };
+  const auto musicPeak = [&](const std::string& name) {
+    EXPECT_EQ(LoadMusic(name, engine_->OggCount == 0 ? 0 : 1), S_OK) << name;
+    engine_->SetOggVolume(100, 1);  // the volume line's highest step
+    engine_->SetOggLoops(0, 1);
+    EXPECT_EQ(engine_->PlayOgg(1), S_OK);
+    int peak = 0;
+    for (int i = 0; i < 1000 && engine_->IsOggPlaying(1); ++i) {
+      peak = std::max(peak, MaxAbs(Pull(441)));
+      MusicTimerProc(nullptr, 0, MUSIC_TIMER_ID, 0);
+    }
+    EXPECT_EQ(engine_->StopOgg(1), S_OK);  // nothing of it under the sounds measured next
+    return peak;
+  };
+  int music = 0, loop = 0, effect = 0;
+  std::string loudest;
+  for (const char* name : {"MUSIC\\MENU.OGG", "MUSIC\\DEFAULT.OGG", "MUSIC\\CALM.OGG"}) music = std::max(music, musicPeak(name));
+  for (const char* name : {"SOUNDS\\S12.H4V", "SOUNDS\\DUNE\\S12.H4V"}) loop = std::max(loop, soundPeak(name));
+  for (int n = 0; n <= 15; ++n) {
+    if (n == 12) continue;  // the level loop
+    const std::string name = "SOUNDS\\S" + std::to_string(n) + ".H4V";
+    if (const int p = soundPeak(name); p > effect) effect = p, loudest = name;
+  }
+  EXPECT_GT(music, 3000);
+  EXPECT_GT(loop, 1000);
+  EXPECT_LT(effect + loop + music, 32767) << loudest << " peaks at " << effect << ", the loop at " << loop
+                                          << ", the music at " << music;
 }
 
 }  // namespace

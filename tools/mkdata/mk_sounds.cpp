@@ -1,4 +1,5 @@
 // The sound effects (synthesized WAV) and the music (Ogg Vorbis loops) of the sample data.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -62,9 +63,19 @@ std::vector<std::int16_t> ToPcm(const TSignal& s) {
   return pcm;
 }
 
+// The loudest an effect may be, of full scale: with a level loop (at most 0.25) and the music at
+// its highest volume (at most 0.34) under it, the mix stays below full scale and never clips.
+constexpr double kEffectPeak = 0.38;
+// The music's level: its loudest chords reach about a third of full scale.
+constexpr double kMusicLevel = 0.7;
+
 TBytes Effect(const std::function<void(TSignal&)>& make) {
   TSignal s;
   make(s);
+  double peak = 0;
+  for (double v : s) peak = std::max(peak, std::fabs(v));
+  if (peak > kEffectPeak)
+    for (double& v : s) v *= kEffectPeak / peak;
   return soundsynth::MakeWav16(ToPcm(s), kEffectRate, 1);
 }
 
@@ -89,6 +100,8 @@ TBytes MusicLoop(const std::vector<double>& roots, double beat, int notesPerChor
   }
   left.resize(static_cast<std::size_t>(length * r));
   right.resize(left.size());
+  for (TSignal* side : {&left, &right})
+    for (double& v : *side) v *= kMusicLevel;
   std::vector<std::int16_t> pcm(left.size() * 2);
   std::vector<std::int16_t> l = ToPcm(left), rr = ToPcm(right);
   for (std::size_t i = 0; i < l.size(); ++i) {
