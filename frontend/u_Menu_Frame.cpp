@@ -140,7 +140,7 @@ void TMenu::LoadCursor() {
   Mouse.HotSpotX = 0;
   Mouse.HotSpotY = 0;
   Mouse.Tint = 0xFFFFFFFFu;
-  if (!FileExists("CURSOR.TXT")) return;
+  if (!FileExists("CURSOR.TXT") && !DirectoryExists("CURSOR.TXT")) return;
   TStringList lines;
   std::string error;
   try {

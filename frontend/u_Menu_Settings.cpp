@@ -48,13 +48,14 @@ bool BoolLine(const TStringList& list, int line, bool def) {
 }
 
 // Lines of a list file, less one when the last line is empty; -1 when the file is missing or
-// cannot be read.
+// cannot be read (which is reported: a folder in its place, a file that cannot be opened).
 int ListLines(const std::string& name, TStringList* out = nullptr) {
-  if (!FileExists(name)) return -1;
+  if (!FileExists(name) && !DirectoryExists(name)) return -1;
   TStringList list;
   try {
     Encrypt->LoadStringList(name, 1, list, AssetKeyBase, false, true);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    ReportError(std::string(e.what()) + "; the list is taken as empty");
     return -1;
   }
   int n = list.Count();
@@ -77,13 +78,7 @@ void TMenu::ReadStartupSettings() {
   FirstMusicLoad = true;
   std::string mode = "9908000600";
   Language = 0;
-  if (FileExists(kSettingsFile)) {
-    TStringList cfg;
-    try {
-      Encrypt->LoadStringList(kSettingsFile, 1, cfg, DataKeyBase, false, true);
-    } catch (const Exception&) {
-      cfg.Clear();  // unreadable: as if missing
-    }
+  if (TStringList cfg; ReadDataLines(kSettingsFile, cfg)) {
     if (cfg.Count() > 0) mode = cfg[0];
     Language = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 1, 0, 0, 255));
     MultiSample.Chosen = static_cast<std::uint8_t>(IntLine(cfg, kSettingsFile, 12, 0, 0, 255));
@@ -181,15 +176,7 @@ void TMenu::InitDefaults() {
 
 void TMenu::ReadSettings() {
   TStringList cfg;
-  bool have = FileExists(kSettingsFile);
-  if (have) {
-    try {
-      Encrypt->LoadStringList(kSettingsFile, 1, cfg, DataKeyBase, false, true);
-    } catch (const Exception&) {
-      have = false;
-    }
-  }
-  if (!have) {
+  if (!ReadDataLines(kSettingsFile, cfg)) {
     MusicVolume = 39;
     MusicChoice = MusicCount < 2 ? 2 : 1;
     ActiveMusicChoice = 0;
@@ -231,9 +218,9 @@ void TMenu::WriteSettings() {
   cfg.Add(std::to_string(MultiSample.Chosen));
   cfg.Add(boolText(ShadowsOn));
   try {
-    Encrypt->SaveStringList(kSettingsFile, 0, cfg, DataKeyBase, false, true);
+    SaveDataLines(kSettingsFile, cfg);
   } catch (const Exception& e) {
-    ReportError(e.what());
+    ReportError(std::string("the display and sound settings were not saved: ") + e.what());
   }
 }
 

@@ -536,3 +536,11 @@ extern bool OnlyDefaultGraphics;
 std::string RecordFloatText(float value);
 // The record file of a level of the current levelset: LEVELS\<set>\HISCORE\<n>.REC.
 std::string RecordFileName(int level);
+
+// A record, template or settings file read whole; false when it is missing or cannot be read.
+// A file that is there but cannot be read is reported, once, and kept: SaveDataLines of this
+// run leaves it as it is, so that what it holds is not lost.
+bool ReadDataLines(const std::string& name, TStringList& lines);
+// Writes a record or settings file as ReadDataLines reads it (replacing the old one only when
+// it is written whole); raises EFCreateError for a file this run could not read.
+void SaveDataLines(const std::string& name, const TStringList& lines);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "engine/u_Encrypt.h"
 #include "game/u_MainGame_internal.h"
@@ -34,17 +36,6 @@ const char* const kDefaultHolder = "JOHN DOE";
 std::string LevelFileName(int level) { return "LEVELS\\" + LevelsetName() + "\\" + std::to_string(level) + ".LVL"; }
 std::string TemplateFileName(int level) {
   return "LEVELS\\" + LevelsetName() + "\\TGR\\" + std::to_string(level) + ".RTG";
-}
-
-// A record, template or settings file read whole; false when it is missing or unreadable.
-bool ReadDataLines(const std::string& name, TStringList& lines) {
-  if (!FileExists(name)) return false;
-  try {
-    Encrypt->LoadStringList(name, 1, lines, DataKeyBase, false, true);
-  } catch (const Exception&) {
-    return false;
-  }
-  return true;
 }
 
 // The largest coordinate or height a record or template may hold: no stone of the physics
@@ -84,6 +75,35 @@ std::string RecordFloatText(float value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 15);
   return std::string(buf, r.ptr);
+}
+
+namespace {
+// The files this run found but could not read, by their full paths.
+std::set<std::string> UnreadFiles;
+std::string FileKey(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::absolute(ResolvePath(name), error).lexically_normal().string();
+}
+}  // namespace
+
+bool ReadDataLines(const std::string& name, TStringList& lines) {
+  if (!FileExists(name) && !DirectoryExists(name)) return false;
+  try {
+    Encrypt->LoadStringList(name, 1, lines, DataKeyBase, false, true);
+  } catch (const Exception& e) {
+    lines.Clear();
+    if (UnreadFiles.insert(FileKey(name)).second)
+      ReportError(name + ": the file is there but cannot be read (" + e.what() +
+                  "); it is kept as it is and not saved over");
+    return false;
+  }
+  return true;
+}
+
+void SaveDataLines(const std::string& name, const TStringList& lines) {
+  if (UnreadFiles.count(FileKey(name)) != 0)
+    throw EFCreateError(name, "The file there could not be read; it is kept as it is");
+  Encrypt->SaveStringList(name, 0, lines, DataKeyBase, false, true);
 }
 
 std::string RecordFileName(int level) {
@@ -128,7 +148,7 @@ void TMainGame::SaveRecord() {
   // written; a levelset without its HISCORE folder gets one.
   try {
     ForceDirectories(ExtractFilePath(file));
-    Encrypt->SaveStringList(file, 0, lines, DataKeyBase, false, true);
+    SaveDataLines(file, lines);
   } catch (const Exception& e) {
     ReportError(std::string("the record was not saved: ") + e.what());
   }
@@ -410,7 +430,7 @@ void TMainGame::SaveSettings() {
   cfg.Add(ShowManualFirst ? "-1" : "0");
   cfg.Add(OnlyDefaultGraphics ? "-1" : "0");
   try {
-    Encrypt->SaveStringList(file, 0, cfg, DataKeyBase, false, true);
+    SaveDataLines(file, cfg);
   } catch (const Exception& e) {
     ReportError(std::string("the player settings were not saved: ") + e.what());
   }

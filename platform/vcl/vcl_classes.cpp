@@ -2,8 +2,8 @@
 
 #include "platform/vcl/vcl_files.h"
 
-EFOpenError::EFOpenError(const std::string& fileName)
-    : Exception("Cannot open file \"" + fileName + "\""), FileName(fileName) {}
+EFOpenError::EFOpenError(const std::string& fileName, const std::string& reason)
+    : Exception("Cannot open file \"" + fileName + "\"" + (reason.empty() ? "" : ". " + reason)), FileName(fileName) {}
 
 EFCreateError::EFCreateError(const std::string& fileName, const std::string& reason)
     : Exception("Cannot create file \"" + fileName + "\"" + (reason.empty() ? "" : ". " + reason)),

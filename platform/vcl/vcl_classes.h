@@ -14,10 +14,10 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-// A file could not be opened for reading.
+// A file could not be opened for reading (the reason, when there is one beyond its absence).
 class EFOpenError : public Exception {
  public:
-  explicit EFOpenError(const std::string& fileName);
+  explicit EFOpenError(const std::string& fileName, const std::string& reason = "");
   std::string FileName;
 };
 

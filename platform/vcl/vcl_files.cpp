@@ -112,17 +112,18 @@ bool DirectoryExists(const std::string& logical) { return IsKind(ResolvePath(log
 std::vector<std::uint8_t> LoadFileBytes(const std::string& logical) {
   Notify(TFileQuery::Read, logical);
   std::string path = ResolvePath(logical);
-  if (!IsKind(path, false)) throw EFOpenError(logical);
+  if (!IsKind(path, false)) throw EFOpenError(logical, IsKind(path, true) ? "It is a folder" : "");
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(logical);
+  if (fd < 0) throw EFOpenError(logical, std::strerror(errno));
   std::vector<std::uint8_t> bytes;
   std::uint8_t buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       ::close(fd);
-      throw EFOpenError(logical);
+      throw EFOpenError(logical, std::strerror(error));
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), buf, buf + n);

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "frontend/Project1.h"
 #include "platform/dsound/dsound.h"
@@ -197,6 +202,100 @@ TEST_F(FrontEnd, FailedSettingsSaveKeepsTheOldFile) {
   Encrypt->LoadStringList(SETTINGS_FILE, 1, cfg, DataKeyBase, false, true);
   ASSERT_GT(cfg.Count(), 1);
   EXPECT_EQ(cfg[1], "1");
+}
+
+
+// Files made unreadable as another user's files are: no access for anyone, and when the tests
+// run as root, this thread's file access checked as user "nobody" (their folders open to all,
+// so that a save could still replace them). Everything is given back at the end of the scope.
+class TUnreadableFiles {
+ public:
+  explicit TUnreadableFiles(std::vector<fs::path> files) : files_(std::move(files)) {
+    for (const fs::path& f : files_) {
+      fs::permissions(f, fs::perms::none);
+      fs::permissions(f.parent_path(), fs::perms::all);
+    }
+    if (::geteuid() == 0) ::setfsuid(kNobody);
+  }
+  ~TUnreadableFiles() {
+    if (::geteuid() == 0) ::setfsuid(0);
+    for (const fs::path& f : files_) fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // False where this machine cannot take the access away.
+  bool Unreadable() const {
+    for (const fs::path& f : files_)
+      if (std::ifstream(f).good()) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  std::vector<fs::path> files_;
+};
+
+std::string FileBytes(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Settings that are there but cannot be read are named on standard error, the start goes on
+// with the defaults, and the saves at the end of the run leave both files as they are.
+TEST_F(FrontEnd, SettingsThatCannotBeReadAreNamedAndNeverSavedOver) {
+  TStringList player;
+  for (const char* l : {"STANDARD", "3", "ALICE PLAYER", "0", "0"}) player.Add(l);
+  Encrypt->SaveStringList("SKELVANE.CFG", 0, player, DataKeyBase, false, true);
+  LoadProgress = 101;
+  Language = 1;
+  MusicVolume = 10;
+  Menu->SaveSettings();  // FIRSTINT.CFG: German, a quiet music
+  Language = 0;
+  LoadProgress = 0;
+  const std::vector<fs::path> files{fs::current_path() / "SKELVANE.CFG", fs::current_path() / "FIRSTINT.CFG"};
+  const std::string before[] = {FileBytes(files[0]), FileBytes(files[1])};
+  std::string err;
+  {
+    TUnreadableFiles unreadable(files);
+    if (!unreadable.Unreadable()) GTEST_SKIP() << "file access cannot be taken away on this machine";
+    ::testing::internal::CaptureStderr();
+    LoadAll();
+    ASSERT_EQ(GameState, GS_MENU);
+    EXPECT_EQ(Language, 0);  // the defaults
+    EXPECT_NE(PlayerName, "ALICE PLAYER");
+    Menu->SaveSettings();  // what the end of the program saves
+    MainGame->Finish();
+    err = ::testing::internal::GetCapturedStderr();
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = files[i].filename().string();
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileBytes(files[i]), before[i]) << "saved over";
+    EXPECT_NE(err.find(name + ": the file is there but cannot be read"), std::string::npos) << err;
+    EXPECT_NE(err.find("Cannot create file \"" + name + "\". The file there could not be read"), std::string::npos) << err;
+  }
+}
+
+// A record that cannot be read is named and kept when a new record of its level is saved.
+TEST_F(FrontEnd, ARecordThatCannotBeReadIsNamedAndKept) {
+  TStringList player;
+  for (const char* l : {"STANDARD", "6", "ALICE PLAYER", "0", "0"}) player.Add(l);
+  Encrypt->SaveStringList("SKELVANE.CFG", 0, player, DataKeyBase, false, true);
+  const fs::path record = fs::current_path() / "LEVELS" / "STANDARD" / "HISCORE" / "6.REC";
+  ASSERT_TRUE(fs::exists(record));
+  const std::string before = FileBytes(record);
+  std::string err;
+  {
+    TUnreadableFiles unreadable({record});
+    if (!unreadable.Unreadable()) GTEST_SKIP() << "file access cannot be taken away on this machine";
+    ::testing::internal::CaptureStderr();
+    LoadAll();
+    ASSERT_EQ(GameState, GS_MENU);
+    ASSERT_EQ(Level.Number, 6);
+    MainGame->SaveRecord();  // as a new record at the end of the level
+    err = ::testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(FileBytes(record), before) << "saved over";
+  EXPECT_NE(err.find("6.REC: the file is there but cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("the record was not saved"), std::string::npos) << err;
 }
 
 }  // namespace

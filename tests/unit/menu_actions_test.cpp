@@ -338,6 +338,20 @@ TEST_F(ListFileReaders, CursorAndSettingsFiles) {
   EXPECT_EQ(Mouse.HotSpotX, 0);
   EXPECT_EQ(Mouse.HotSpotY, 0);
   EXPECT_EQ(Mouse.Tint, 0xFFFFFFFFu);
+  // A folder in the place of a list file is named, and the list is as if it were missing.
+  fs::remove("CURSOR.TXT");
+  fs::create_directory("CURSOR.TXT");
+  fs::remove("MUSIC.TXT");
+  fs::create_directory("MUSIC.TXT");
+  ::testing::internal::CaptureStderr();
+  Menu->LoadCursor();
+  Menu->ReadListFiles();
+  const std::string folders = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(folders.find("Cannot open file \"CURSOR.TXT\". It is a folder; the cursor is drawn"), std::string::npos)
+      << folders;
+  EXPECT_NE(folders.find("Cannot open file \"MUSIC.TXT\". It is a folder; the list is taken as empty"), std::string::npos)
+      << folders;
+  EXPECT_EQ(MusicCount, 0);
 
   // FIRSTINT.CFG: each line that is not a number in its range takes its default.
   std::vector<std::string> cfg = {"9908000600", "0", "1", "0", "1", "0", "20", "-1", "-1", "0", " -5", "-1", "0", "-1"};
