@@ -374,7 +374,10 @@ TEST_F(LevelFlow, TabNeverMakesAHeldBodyAfterAFailureNorOutsidePlay) {
 }
 
 TEST_F(LevelFlow, BigHintFallBacksAndAMissingPage) {
-  // TOWERFORMS has its own page 1 in English only, with one picture: a German player reads it.
+  // A set's own page 1 in English only, with one picture: a German player reads it.
+  TDataWriter(Dir.string())
+      .WriteLines("LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT",
+                  {"FILL THE OUTLINE.", "ALL STONES MUST LIE IN IT.", "THE GHOST SHOWS ONE WAY.", "CLICK TO START."});
   Language = 1;
   std::vector<std::string> read;
   SetFileObserver([&](TFileQuery q, const std::string& p) {

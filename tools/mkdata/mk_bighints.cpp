@@ -1,6 +1,5 @@
 // Big hint pages: the common page 1 in both languages with a picture for each, and the levelset
-// TOWERFORMS's own page 1 in English only with one picture (German players see its English text and
-// picture: the fall-backs).
+// TOWERFORMS's own page 1 in both languages with one picture for both.
 #include <string>
 #include <vector>
 
@@ -41,7 +40,8 @@ void WriteBigHints(TDataWriter& w) {
                                            "DIE ZEILEN OBEN SAGEN WIE.", "KLICKEN ZUM STARTEN."});
   w.WriteAsset("INFOS\\BIGHINTS\\1.H4G", PagePicture(3, 120, 160, 230));
   w.WriteAsset("INFOS\\BIGHINTS\\1-1.H4G", PagePicture(3, 230, 200, 120));
-  w.WriteLines("LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT", {"FILL THE OUTLINE.", "ALL STONES MUST LIE IN IT.",
-                                                  "THE GHOST SHOWS ONE WAY.", "CLICK TO START."});
+  w.WriteLines("LEVELS\\TOWERFORMS\\BIGHINTS\\1.TXT",
+               {"FILL THE OUTLINE.", "ALL STONES MUST LIE IN IT.", "THE GHOST SHOWS ONE WAY.", "CLICK TO START.",
+                "F\xDC" "LLE DEN UMRISS.", "KEIN STEIN DARF HERAUS.", "DER GEIST ZEIGT EINEN WEG.", "KLICKEN ZUM STARTEN."});
   w.WriteAsset("LEVELS\\TOWERFORMS\\BIGHINTS\\1.H4G", PagePicture(2, 150, 220, 150));
 }

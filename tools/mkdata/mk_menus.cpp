@@ -233,10 +233,12 @@ std::vector<std::string> ManualGerman() {
 // Two pages: the second holds the rest.
 std::vector<std::string> Credits(bool german) {
   std::vector<std::string> lines = {
-      german ? "-1 DANKSAGUNG" : "-1 CREDITS", "-5 ", "-2 SKELVANE", "-4 A GAME OF STONES AND PATIENCE", "-5 ",
-      german ? "-3 IDEE UND SPIELREGELN" : "-3 IDEA AND GAME RULES", "-4 THE SKELVANE TEAM", "-5 ",
-      german ? "-3 GRAFIK UND KL\xC4" "NGE" : "-3 PICTURES AND SOUNDS", "-4 MADE FROM CODE", "-5 ",
-      german ? "-3 PHYSIK" : "-3 PHYSICS", "-4 A RIGID BODY LIBRARY",
+      german ? "-1 DANKSAGUNG" : "-1 CREDITS", "-5 ", "-2 SKELVANE",
+      german ? "-4 EIN SPIEL AUS STEINEN UND GEDULD" : "-4 A GAME OF STONES AND PATIENCE", "-5 ",
+      german ? "-3 IDEE UND SPIELREGELN" : "-3 IDEA AND GAME RULES", german ? "-4 DAS SKELVANE-TEAM" : "-4 THE SKELVANE TEAM",
+      "-5 ", german ? "-3 GRAFIK UND KL\xC4" "NGE" : "-3 PICTURES AND SOUNDS",
+      german ? "-4 AUS PROGRAMMCODE ERZEUGT" : "-4 MADE FROM CODE", "-5 ", german ? "-3 PHYSIK" : "-3 PHYSICS",
+      german ? "-4 EINE BIBLIOTHEK F\xDC" "R STARRE K\xD6" "RPER" : "-4 A RIGID BODY LIBRARY",
       // page 2
       german ? "-1 DANKE" : "-1 THANKS", "-5 ", german ? "-4 AN ALLE, DIE GETESTET HABEN" : "-4 TO EVERYONE WHO TESTED",
       german ? "-4 UND AN SIE F\xDC" "RS SPIELEN!" : "-4 AND TO YOU FOR PLAYING!",
