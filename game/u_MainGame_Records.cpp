@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "engine/u_Encrypt.h"
 #include "game/u_MainGame_internal.h"
 #include "platform/vcl/vcl_files.h"
@@ -78,11 +80,19 @@ std::string RecordFloatText(float value) {
 }
 
 namespace {
-// The files this run found but could not read, by their full paths.
+// The files this run found but could not read: each by its full path and, while it is there, by
+// which file it is (device, inode, time of its last write), so that a file written anew since
+// then is another one.
 std::set<std::string> UnreadFiles;
 std::string FileKey(const std::string& name) {
+  const std::string path = ResolvePath(name);
   std::error_code error;
-  return std::filesystem::absolute(ResolvePath(name), error).lexically_normal().string();
+  std::string key = std::filesystem::absolute(path, error).lexically_normal().string();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0)
+    key += ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
+  return key;
 }
 }  // namespace
 
