@@ -118,7 +118,7 @@ TEST(Mk3dsTest, SampleShapesHaveTheirSizesAndAreClosed) {
       // the height line spans the play area, the side posts reach from above the held stone down
       {"top goal", SampleGoalMarker('T'), 28 * 0.25, {-14, -0.25f, -0.25f}, {14, 0.25f, 0.25f}},
       {"side goal", SampleGoalMarker('L'), 6 * 0.25, {-0.25f, -5, -0.25f}, {0.25f, 1, 0.25f}},
-      {"silhouette cell", SampleSilhouetteCell(), 0.05, {-0.5f, -0.5f, -0.025f}, {0.5f, 0.5f, 0.025f}},
+      {"silhouette cell", SampleSilhouetteCell(), 0.05, {-0.5f, 0.0f, -0.025f}, {0.5f, 1.0f, 0.025f}},
   };
   for (const Case& c : cases) {
     T3DModel m = Read(c.mesh);

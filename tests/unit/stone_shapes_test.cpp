@@ -205,6 +205,18 @@ TEST_F(StoneCells, TheCellTableNamesEachStonesCellsInEveryOrientation) {
   PlacedCount = 0;
 }
 
+// The outline draws its cell mesh at (column, row). The stone cell that covers column 2, row 5
+// (the test above) is the unit square around (2, 5.5): the drawn square must be that square.
+TEST_F(StoneFiles, TheOutlinesCellIsDrawnOverTheStoneCellThatCoversIt) {
+  TVXModel cell;
+  ASSERT_EQ(cell.LoadFromFile("Meshes\\TGRStone.H4M", 1, AssetKeyBase, false, true, false), S_OK) << cell.LastError;
+  const D3DXVECTOR3 lo = cell.Corners[0], hi = cell.Corners[6];
+  EXPECT_NEAR(2 + lo.x, 1.5f, 1e-4f);
+  EXPECT_NEAR(2 + hi.x, 2.5f, 1e-4f);
+  EXPECT_NEAR(5 + lo.y, 5.0f, 1e-4f) << "the outline's cells are drawn below the stones that fill them";
+  EXPECT_NEAR(5 + hi.y, 6.0f, 1e-4f);
+}
+
 // A stone of each sample shape, held over the sockle as the level hands it and dropped with
 // Space, comes to rest with the HUD showing the height of its drawn mesh.
 class StoneDrop : public TPlayFixture {};

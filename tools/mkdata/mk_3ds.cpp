@@ -399,9 +399,12 @@ T3DSWriter SampleGoalMarker(char Which) {
   throw std::invalid_argument(std::string("no goal marker ") + Which);
 }
 
+// The game draws cell (column, row) at (column, row): a cell's column is the rounded centre x of
+// the stone cell over it, its row the rounded centre y less a half, so the square reaches from
+// half a unit left to half a unit right of its origin and from the origin a unit up.
 T3DSWriter SampleSilhouetteCell() {
   return OneObject("Cell", Mat("CELL", "", 255, 255, 255),
-                   [](T3DSWriterObject& o) { AddBox(o, {-0.5f, -0.5f, -0.025f}, {0.5f, 0.5f, 0.025f}); });
+                   [](T3DSWriterObject& o) { AddBox(o, {-0.5f, 0.0f, -0.025f}, {0.5f, 1.0f, 0.025f}); });
 }
 
 // A mill beside the sockle: the tower stands on the ground, the blades (its child) turn about

@@ -108,7 +108,7 @@ constexpr float kSampleGoalMarkerThickness = 0.5f;
 constexpr float kSampleGoalLineHalfLength = 14.0f;
 constexpr float kSampleGoalPostBottom = -5.0f, kSampleGoalPostTop = 1.0f;
 T3DSWriter SampleGoalMarker(char Which);
-T3DSWriter SampleSilhouetteCell();  // a thin unit square in the x-y plane
+T3DSWriter SampleSilhouetteCell();  // a thin unit square in the x-y plane, its base at y 0
 T3DSWriter SampleAddOn();           // a mill: tower and blades turning once over frames 0..100
 
 // Every sample mesh with its logical path.
