@@ -268,8 +268,9 @@ int TBasisScene::Run() {
   MSG msg;
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
   while (msg.message != WM_QUIT) {
+    const bool running = Active || Closing;
     bool got;
-    if (Active) {
+    if (running) {
       got = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
     } else {
       GetMessageA(&msg, nullptr, 0, 0);
@@ -280,9 +281,9 @@ int TBasisScene::Run() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
       }
-    } else if (Active && Ready) {
+    } else if (running && Ready) {
       if (FAILED(RenderAndPresent())) SendMessageA(Wnd, WM_CLOSE, 0, 0);
-    } else if (Active && ResetPending && Device) {
+    } else if (running && ResetPending && Device) {
       RetryReset();
     }
     if (Terminated) {

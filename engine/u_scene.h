@@ -46,6 +46,9 @@ class TBasisScene {
   bool PreserveFPU = false;
   bool ShowResolutionDialog = false;
   bool Terminated = false;
+  // A close request the program refused in order to carry it out over its next frames (the exit
+  // pictures, the saves): those frames run even while the window is inactive or minimised.
+  bool Closing = false;
 
   TBasisScene();
   virtual ~TBasisScene();

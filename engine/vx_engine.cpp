@@ -239,6 +239,8 @@ LRESULT TVXEngine::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
         ShutDown3D();
         DestroyWindow(window);
         PostQuitMessage(0);
+      } else {
+        Closing = true;  // the program ends over its next frames, focused or not
       }
       return 0;
     }

@@ -201,6 +201,29 @@ TEST_F(EngineTest, RefusedCloseKeepsEverythingRunning) {
   EXPECT_EQ(g_frames, 3);
 }
 
+void QuitTimer(HWND wnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(wnd, id);
+  Engine->RequestQuit();  // the loop never got to its frames
+}
+
+// A refused close is carried out over the next frames even while the window is inactive: sent
+// to a window in the background, and with the focus lost again after it.
+TEST_F(EngineTest, RefusedCloseRunsTheFramesOfAnInactiveWindow) {
+  ASSERT_EQ(engine->Start(), S_OK);
+  onClose = [](bool& can) { can = false; };
+  g_frames = 0;
+  onRender = [this] {
+    if (++g_frames == 1) SendMessageA(engine->Wnd, WM_ACTIVATEAPP, FALSE, 0);
+    if (g_frames == 3) engine->RequestQuit();
+  };
+  SendMessageA(engine->Wnd, WM_ACTIVATEAPP, FALSE, 0);
+  ASSERT_FALSE(engine->Active);
+  PostMessageA(engine->Wnd, WM_CLOSE, 0, 0);
+  SetTimer(engine->Wnd, 9, 3000, QuitTimer);
+  EXPECT_EQ(engine->Run(), 0);
+  EXPECT_EQ(g_frames, 3) << "the frames that carry the close out did not run";
+}
+
 TEST_F(EngineTest, CloseThatAlsoRequestsQuitShutsDownOnce) {
   ASSERT_EQ(engine->Start(), S_OK);
   onClose = [this](bool&) { engine->RequestQuit(); };
