@@ -18,10 +18,16 @@
 //                   (newton_solver.h),
 //                   else kinetic friction (both applied along two friction directions);
 //     restitution = elasticity (Bullet gives none below its 0.2 velocity threshold);
-//     ERP         = 0.3 - 0.28 * softness, CFM = 0.001 * softness (softness clamped to 0..1),
+//     ERP         = 0.3 - 0.28 * softness (softness clamped to 0..1),
+//     CFM         = kSoftCFM * softness * the larger inverse mass of the two bodies (a static
+//                   body's is 0): Bullet adds the CFM to the contact's inverse effective mass,
+//                   so one in proportion to it gives a softness the same give at every mass
+//                   (0.001 * softness wherever a body of mass 1 touches),
 //   so softness 0 is the stiffest correction and 1 lets penetration recover slowly.
 // - Shapes keep a small collision margin (kMargin) so stacked stones touch without visible
 //   gaps; boxes and cylinders keep their sizes exactly, hulls are shrunk by the margin first.
+//   A cylinder is a prism of kCylinderSegments sides (newton_shapes.cpp), so that one laid on
+//   its side rests.
 // - Bullet has no leave-world event: after each step every moving body's box is tested against
 //   the world box, and the callback runs once each time a body leaves it.
 #include "platform/newton/newton_internal.h"

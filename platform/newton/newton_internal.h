@@ -30,6 +30,7 @@ constexpr btScalar kReportDistance = 0.005f;
 // sockle still rests (tests/unit/tower_rest_test.cpp).
 constexpr int kInternalSteps = 1;
 constexpr int kChamferSegments = 32;
+constexpr int kCylinderSegments = 32;
 constexpr int kMaxCompoundParts = 4096;
 // Bullet's collision configuration makes pools of 4,096 contact manifolds (880 bytes each) and
 // 4,096 collision algorithms (192 bytes) with the world: 4.4 MB, touched when they are made. A

@@ -93,8 +93,22 @@ NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, d
                                       const dFloat* offsetMatrix) {
   btTransform offset;
   if (!PositiveSize(radius) || !PositiveSize(height) || !ReadOffset(offsetMatrix, offset)) return nullptr;
-  auto* s = new btCylinderShapeX(btVector3(height * 0.5f, radius, radius));
-  s->setMargin(InnerMargin(std::min(radius, height * 0.5f)));
+  // Two kCylinderSegments-gons around x, not Bullet's round cylinder: a round one lying on a flat
+  // face touches it along one line, of which the narrow phase finds one point a step, and the
+  // points it keeps give it a small turn every step, so it rolls off by itself. A prism lies on
+  // one of its sides and rests there, while a push still rolls it over the flat edges. The sides
+  // face the +-y and +-z axes, so a cylinder laid at a quarter turn rests on one; with the margin
+  // around them they stand out of the axis exactly by the radius, as do the ends by half the height.
+  const btScalar margin = InnerMargin(std::min(radius, height * 0.5f));
+  const btScalar half = height * 0.5f - margin;
+  const btScalar corner = (radius - margin) / std::cos(SIMD_PI / kCylinderSegments);
+  auto* s = new btConvexHullShape();
+  for (int i = 0; i < kCylinderSegments; ++i) {
+    const btScalar a = SIMD_2_PI * (i + 0.5f) / kCylinderSegments;
+    for (btScalar x : {-half, half}) s->addPoint(btVector3(x, corner * std::cos(a), corner * std::sin(a)), false);
+  }
+  s->recalcLocalAabb();
+  s->setMargin(margin);
   return Register(world, s, offset, offsetMatrix);
 }
 

@@ -25,15 +25,25 @@ inline void ConfigureSolver(btContactSolverInfo& si, int passes = kPasses, btSca
   si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS | SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
 }
 
+// How much a contact gives per unit of softness and of inverse mass. Bullet adds the CFM (over
+// the step) to the inverse of the contact's effective mass, so a CFM of its own would make the
+// contacts of heavy bodies the softer the heavier they are (a sockle of mass 1000 sinks and bobs
+// under its stones, one of 1e6 sinks through the ground). The CFM follows the lighter body's
+// inverse mass instead: the larger of the two, which is between half and all of the pair's
+// inverse mass, so a softness gives about the same give at every mass, and the same as an
+// absolute 0.001 * softness wherever a stone of mass 1 touches.
+inline constexpr btScalar kSoftCFM = 0.001f;
+
 // A contact point's material: friction by slip, restitution from the elasticity, and the
-// softness (clamped to 0..1) as contact ERP 0.3 - 0.28 s and CFM 0.001 s.
+// softness (clamped to 0..1) as contact ERP 0.3 - 0.28 s and CFM kSoftCFM * s * invMass,
+// invMass being the larger of the two bodies' inverse masses (0 for a static body).
 inline void ApplyContactMaterial(btManifoldPoint& pt, btScalar staticFriction, btScalar kineticFriction,
-                                 btScalar elasticity, btScalar softness, btScalar slip) {
+                                 btScalar elasticity, btScalar softness, btScalar slip, btScalar invMass) {
   pt.m_combinedFriction = slip < kStaticSlip ? staticFriction : kineticFriction;
   pt.m_combinedRestitution = elasticity;
   const btScalar s = std::clamp(softness, btScalar(0), btScalar(1));
   pt.m_contactERP = 0.3f - 0.28f * s;
-  pt.m_contactCFM = 0.001f * s;
+  pt.m_contactCFM = kSoftCFM * s * invMass;
   pt.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP | BT_CONTACT_FLAG_HAS_CONTACT_CFM;
 }
 
@@ -58,10 +68,11 @@ inline btScalar SlipSpeed(const btRigidBody* a, const btRigidBody* b, const btMa
 inline void ApplyManifoldMaterial(btPersistentManifold& m, const ContactMaterial& mat) {
   const btRigidBody* a = btRigidBody::upcast(m.getBody0());
   const btRigidBody* b = btRigidBody::upcast(m.getBody1());
+  const btScalar invMass = std::max(a ? a->getInvMass() : btScalar(0), b ? b->getInvMass() : btScalar(0));
   for (int i = 0; i < m.getNumContacts(); ++i) {
     btManifoldPoint& pt = m.getContactPoint(i);
     ApplyContactMaterial(pt, mat.staticFriction, mat.kineticFriction, mat.elasticity, mat.softness,
-                         SlipSpeed(a, b, pt));
+                         SlipSpeed(a, b, pt), invMass);
   }
 }
 

@@ -185,4 +185,87 @@ TEST(Stacking, LeaningTowerPastItsTippingPointFalls) {
   }
 }
 
+// A contact's softness must not depend on the masses at it: a heavy sockle standing on the ground
+// under a strong gravity rests as firmly as a light one, and so do the stones on it.
+TEST(Stacking, ABoxRestsOnASockleOfAnyMassUnderAnyGravity) {
+  for (float sockleMass : {0.0f, 1000.0f, 1e6f})
+    for (float g : {9.81f, 30.0f, 100.0f}) {
+      SCOPED_TRACE(testing::Message() << "sockle mass " << sockleMass << ", gravity " << g);
+      TTowerScene s;
+      s.Gravity.SetGravity(g);
+      TKRBody* sockle = s.SockleBody(sockleMass);
+      TKRBody* box = s.Stone(0, 0.5f);
+      float sink = 0, worst = 0;
+      for (int step = 0; step < 5 * 61; ++step) {
+        s.World.Update(1.0f / 61);
+        sink = std::max(sink, -Position(sockle).y);
+        if (step >= 2 * 61) worst = std::max(worst, s.MaxSpeed());
+      }
+      EXPECT_LT(worst, 0.05f);
+      EXPECT_LT(sink, 0.003f);
+      EXPECT_NEAR(Position(box).y, Position(sockle).y + 0.5f, 0.003f);
+    }
+}
+
+TEST(Stacking, EightHeavyBoxesStandOnAHeavySockle) {
+  TTowerScene s;
+  s.SockleBody(1000);
+  std::vector<TKRBody*> tower;
+  for (int i = 0; i < 8; ++i) tower.push_back(s.Body(s.Box, 100, At(0, 0.5f + i, 0), s.Stones->GetGroupID()));
+  float worst = 0;
+  for (int step = 0; step < 10 * 61; ++step) {
+    s.World.Update(1.0f / 61);
+    if (step >= 2 * 61) worst = std::max(worst, s.MaxSpeed());
+  }
+  EXPECT_LT(worst, 0.05f);
+  for (int i = 0; i < 8; ++i) {
+    const TKRVector p = Position(tower[i]);
+    EXPECT_NEAR(p.x, 0, 0.01f) << i;
+    EXPECT_NEAR(p.y, 0.5f + i, 0.02f) << i;
+  }
+}
+
+// The sample cylinder laid on its side (its axis along x) on a flat top, let go at rest.
+TKRBody* LyingCylinder(TTowerScene& s, float y) {
+  TKRMatrix turn;
+  D3DXMatrixRotationZ(&turn, D3DXToRadian(90));
+  return s.Body(s.Shape(SampleStoneCol(5)), 1.5f, turn * At(0, y, 0), s.Stones->GetGroupID());
+}
+
+TEST(Stacking, ALyingCylinderStaysWhereItIsLaidAndRollsWhenPushed) {
+  const struct {
+    const char* on;
+    float sockleMass, top;
+  } cases[] = {{"static sockle", 0, 0}, {"sockle of mass 1000", 1000, 0}, {"ground", -1, kSampleGroundHeight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.on);
+    TTowerScene s;
+    if (c.sockleMass >= 0) s.SockleBody(c.sockleMass);
+    TKRBody* cylinder = LyingCylinder(s, c.top + 0.5f);
+    const TKRVector start = Position(cylinder);
+    float drift = 0;
+    for (int step = 0; step < 20 * 61; ++step) {
+      s.World.Update(1.0f / 61);
+      const TKRVector d = Position(cylinder) - start;
+      drift = std::max(drift, D3DXVec3Length(&d));
+    }
+    EXPECT_LT(drift, 0.01f);
+  }
+  // Pushed sideways at 1 m/s on the ground it rolls on: friction turns the slide into rolling at
+  // v / (1 + I / (m r^2)) = 0.2 m/s (the game's moment of inertia equals the mass), and the flat
+  // sides take little of that.
+  TTowerScene s;
+  TKRBody* cylinder = LyingCylinder(s, kSampleGroundHeight + 0.5f);
+  s.Run(0.5f);
+  cylinder->SetVelocity({0, 0, 1});
+  s.Run(1.0f);
+  const TKRVector start = Position(cylinder);
+  s.Run(3.0f);
+  const TKRVector v = cylinder->GetVelocity(), w = cylinder->GetOmega();
+  EXPECT_GT(Position(cylinder).z - start.z, 0.45f);
+  EXPECT_GT(v.z, 0.12f);
+  EXPECT_NEAR(D3DXVec3Length(&w) * 0.5f, v.z, 0.03f);  // rolling, not sliding: omega r = v
+  EXPECT_NEAR(Position(cylinder).y, kSampleGroundHeight + 0.5f, 0.01f);
+}
+
 }  // namespace
