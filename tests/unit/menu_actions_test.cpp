@@ -5,6 +5,7 @@
 #include "platform/dinput8/dinput8.h"
 #include "platform/vcl/vcl_files.h"
 #include "tests/unit/frontend_fixture.h"
+#include "tests/unit/held_keys.h"
 
 namespace frontend_test {
 namespace {
@@ -118,9 +119,10 @@ TEST_F(Actions, MusicRuleOnLeavingTheSetup) {
   SetFileObserver(nullptr);
   // Escape leaves without the rule: the music plays on with the choice in force.
   ASSERT_NO_FATAL_FAILURE(choose(0));
-  KeyHit[1] = true;
-  Menu->HandleEscape();
-  KeyHit[1] = false;
+  PressKey(DIK_ESCAPE, true);  // the keyboard device sees it in the next menu frame
+  Frame();
+  PressKey(DIK_ESCAPE, false);
+  SettleMenu();
   EXPECT_EQ(CurrentMenu, MENU_MAIN);
   EXPECT_TRUE(MusicEngine->IsOggPlaying(1));
   EXPECT_EQ(MusicChoice, 3);

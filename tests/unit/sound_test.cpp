@@ -381,13 +381,7 @@ TEST_F(SoundTest, MidiRendersSound) {
 struct TTrack {
   TBytes b;
   TTrack& At(std::uint32_t delta, std::initializer_list<std::uint8_t> event) {
-    std::uint8_t tmp[5];
-    int n = 0;
-    do {
-      tmp[n++] = static_cast<std::uint8_t>(delta & 0x7F);
-      delta >>= 7;
-    } while (delta);
-    for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(tmp[i] | (i ? 0x80 : 0)));
+    soundsynth::PutVarLen(b, delta);
     b.insert(b.end(), event);
     return *this;
   }

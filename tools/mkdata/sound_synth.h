@@ -19,6 +19,17 @@ inline void PutLE(TBytes& b, std::uint32_t v, int bytes) {
 inline void PutBE(TBytes& b, std::uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
+// A MIDI variable-length quantity: seven bits a byte, the highest first, every byte but the last
+// with its top bit set.
+inline void PutVarLen(TBytes& b, std::uint32_t v) {
+  std::uint8_t tmp[5];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<std::uint8_t>(v & 0x7F);
+    v >>= 7;
+  } while (v);
+  for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(tmp[i] | (i ? 0x80 : 0)));
+}
 inline void PutTag(TBytes& b, const char* tag) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(tag[i]));
 }
@@ -127,15 +138,7 @@ inline TBytes MakeMidiFile(const std::vector<TMidiNote>& notes, std::uint8_t pro
   }
   std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.Tick < b.Tick; });
   TBytes trk;
-  auto varLen = [&trk](std::uint32_t v) {
-    std::uint8_t tmp[5];
-    int n = 0;
-    do {
-      tmp[n++] = static_cast<std::uint8_t>(v & 0x7F);
-      v >>= 7;
-    } while (v);
-    for (int i = n - 1; i >= 0; --i) trk.push_back(static_cast<std::uint8_t>(tmp[i] | (i ? 0x80 : 0)));
-  };
+  auto varLen = [&trk](std::uint32_t v) { PutVarLen(trk, v); };
   varLen(0);
   trk.insert(trk.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // 500000 us a quarter note
   varLen(0);
